@@ -1,0 +1,40 @@
+#pragma once
+// Fixed keys, passphrases and names shared by the launcher and the operator's tools.
+// Each value may be replaced at build time (-DVANTOR_...=\"...\"), so an operator can ship
+// other keys without touching the code. Readers and writers must be built with the same values.
+
+#ifndef VANTOR_RECORD_PASS1
+#define VANTOR_RECORD_PASS1 "A2E71B90-6F3D-4C28-9E57-D13FA40C7B26"
+#endif
+#ifndef VANTOR_RECORD_PASS2
+#define VANTOR_RECORD_PASS2 "C9D52E84-3A6B-4B07-92DE-61F8B35C0A47"
+#endif
+#ifndef VANTOR_SKIN_PASS
+#define VANTOR_SKIN_PASS "7B1E9A2C-D4F6-4E83-B15A-9C2F607D8E14"
+#endif
+#ifndef VANTOR_START_RECORD_PASS
+#define VANTOR_START_RECORD_PASS "B61F07A9-2C5E-4B3D-97A1-C0E28D5F3B94-F2C8A17E-6B0D-4E92-8C3F-15A7E9D04B63"
+#endif
+// Six GUID texts in three hyphen-joined pairs (219 characters).
+#ifndef VANTOR_FIXED_PASS
+#define VANTOR_FIXED_PASS                                                                          \
+    "F32AF65A-B710-469B-B54D-BA5D0E5EC4AA-5FE4B56A-F09D-4601-A161-A516ED89AC99"                     \
+    "AAAF605E-6813-4D83-AFE8-D9D6AC22E0BB-0FF09F39-24E6-43F5-89E9-671CA414EDA1"                     \
+    "84DC98DB-119A-4635-A1AE-062846DA26ED-4A00DA7B-0C22-4A2E-B917-3CEA0B130DF2"
+#endif
+
+namespace vantor {
+
+inline constexpr char kRecordPass1[] = VANTOR_RECORD_PASS1; // outer layer, deciphered first
+inline constexpr char kRecordPass2[] = VANTOR_RECORD_PASS2; // inner layer
+inline constexpr char kSkinPass[] = VANTOR_SKIN_PASS;
+inline constexpr char kStartRecordPass[] = VANTOR_START_RECORD_PASS;
+inline constexpr char kFixedPass[] = VANTOR_FIXED_PASS;
+
+static_assert(sizeof(kFixedPass) - 1 == 219, "the fixed passphrase has 219 characters");
+static_assert(sizeof(kStartRecordPass) - 1 == 73, "the start-record passphrase has 73 characters");
+
+inline constexpr char kInstanceMutexFormat[] = "_Vantor_LOGIN_%1";
+inline constexpr char kSplashWindowClass[] = "TSplashForm_Login_Vantorix";
+
+} // namespace vantor

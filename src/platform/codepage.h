@@ -1,0 +1,19 @@
+#pragma once
+// The "system ANSI code page" of the original platform: a process-wide setting (GBK by default)
+// used for short strings in the records, the settings file and scripts.
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Name of the process-wide ANSI code page, as Qt's ICU codecs know it ("GBK" by default).
+QByteArray AnsiCodePage();
+// Switches the process-wide code page; returns false (and keeps the old one) for an unknown name.
+bool SetAnsiCodePage(const QByteArray &name);
+
+// Text -> bytes in the ANSI code page. Characters the code page lacks become '?'.
+QByteArray ToAnsi(const QString &text);
+// Bytes in the ANSI code page -> text. Invalid sequences become U+FFFD.
+QString FromAnsi(QByteArrayView bytes);
+
+} // namespace platform

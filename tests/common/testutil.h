@@ -1,0 +1,14 @@
+#pragma once
+// Helpers shared by the tests.
+#include <QByteArray>
+#include <QString>
+
+namespace testutil {
+
+// Folder of the build's programs (vantor-pack, vantor-operator-sim, ...).
+QString BinDir();
+// Writes bytes to a file, creating folders; returns false on failure.
+bool WriteFile(const QString &path, const QByteArray &bytes);
+QByteArray ReadFile(const QString &path);
+
+} // namespace testutil
