@@ -1,0 +1,50 @@
+#pragma once
+// TuTreeView: the server tree of the skin.
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace vantor {
+
+class TuTreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    // Every node carries its data object in this role as a quintptr (void *): the catalogue's
+    // TServerItem * for a server node, nothing (0) for group nodes and others. The tree never owns
+    // or dereferences it; whoever fills the tree keeps the items alive while the nodes exist.
+    static constexpr int kNodeDataRole = Qt::UserRole;
+
+    static void SetNodeData(QTreeWidgetItem *node, void *data);
+    static void *NodeData(const QTreeWidgetItem *node);
+
+    explicit TuTreeView(QWidget *parent = nullptr);
+
+    // Called before the current node changes (by mouse or keyboard); returning false keeps the
+    // current node. Unset: every change is allowed.
+    std::function<bool(QTreeWidgetItem *to)> OnChanging;
+    // Called after the current node changed (to may be null when the tree was cleared).
+    std::function<void(QTreeWidgetItem *to)> OnChange;
+    // Called for every mouse press on the tree, after the tree's own handling.
+    std::function<void(Qt::MouseButton button, QPoint pos)> OnMouseDown;
+    // Custom item drawing: may change the font (colour via foreground, style) used for a node.
+    // `selected` tells whether the node is drawn selected. Default drawing stays on.
+    std::function<void(const QTreeWidgetItem *node, bool selected, QFont &font, QColor &color)>
+        OnAdvancedCustomDrawItem;
+
+    // Font colour for nodes without a custom colour (the skin's Font.Color).
+    QColor FontColor() const { return fontColor_; }
+    void SetFontColor(const QColor &color);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    bool ChangeAllowed(const QModelIndex &to) const;
+
+    QColor fontColor_;
+};
+
+} // namespace vantor
