@@ -24,7 +24,10 @@ Botan::secure_vector<uint8_t> KeyFor(const QString &passphrase)
     return sha->final();
 }
 
-const uint8_t *Bytes(QByteArrayView v) { return reinterpret_cast<const uint8_t *>(v.data()); }
+const uint8_t *Bytes(QByteArrayView v)
+{
+    return reinterpret_cast<const uint8_t *>(v.data());
+}
 
 // For 1..8 bytes CBC-CTS is undefined; XOR with the enciphered IV instead (same in both directions).
 QByteArray ShortPass(QByteArrayView iv, QByteArrayView data, const Botan::secure_vector<uint8_t> &key)
@@ -50,7 +53,10 @@ QByteArray CtsPass(QByteArrayView iv, QByteArrayView data, const Botan::secure_v
     return QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(buf.size()));
 }
 
-QString ToBase64(const QByteArray &b) { return QString::fromLatin1(b.toBase64()); }
+QString ToBase64(const QByteArray &b)
+{
+    return QString::fromLatin1(b.toBase64());
+}
 
 QByteArray FromBase64Strict(const QString &text)
 {
@@ -70,8 +76,8 @@ QByteArray EncipherBytes(QByteArrayView plain, const QString &passphrase)
         rng.randomize(reinterpret_cast<uint8_t *>(iv.data()), kBlock);
         if (plain.isEmpty())
             return iv;
-        const QByteArray body = plain.size() <= qsizetype(kBlock) ? ShortPass(iv, plain, key)
-                                                                  : CtsPass(iv, plain, key, Botan::ENCRYPTION);
+        const QByteArray body =
+            plain.size() <= qsizetype(kBlock) ? ShortPass(iv, plain, key) : CtsPass(iv, plain, key, Botan::ENCRYPTION);
         return iv + body;
     } catch (const Botan::Exception &e) {
         throw CipherError(e.what());
@@ -88,8 +94,7 @@ QByteArray DecipherBytes(QByteArrayView cipher, const QString &passphrase)
         const QByteArrayView body = cipher.sliced(kBlock);
         if (body.isEmpty())
             return QByteArray();
-        return body.size() <= qsizetype(kBlock) ? ShortPass(iv, body, key)
-                                                : CtsPass(iv, body, key, Botan::DECRYPTION);
+        return body.size() <= qsizetype(kBlock) ? ShortPass(iv, body, key) : CtsPass(iv, body, key, Botan::DECRYPTION);
     } catch (const Botan::Exception &e) {
         throw CipherError(e.what());
     }
@@ -105,15 +110,24 @@ QString DecipherString(const QString &base64, const QString &passphrase)
     return QString::fromUtf8(DecipherBytes(FromBase64Strict(base64), passphrase));
 }
 
-QString DecipherStringFixed(const QString &base64) { return DecipherString(base64, QString::fromLatin1(kFixedPass)); }
-QString EncipherStringFixed(const QString &text) { return EncipherString(text, QString::fromLatin1(kFixedPass)); }
+QString DecipherStringFixed(const QString &base64)
+{
+    return DecipherString(base64, QString::fromLatin1(kFixedPass));
+}
+QString EncipherStringFixed(const QString &text)
+{
+    return EncipherString(text, QString::fromLatin1(kFixedPass));
+}
 
 QString EncipherMemory(QByteArrayView bytes, const QString &passphrase)
 {
     return ToBase64(EncipherBytes(bytes, passphrase));
 }
 
-QString EncipherMemoryFixed(QByteArrayView bytes) { return EncipherMemory(bytes, QString::fromLatin1(kStartRecordPass)); }
+QString EncipherMemoryFixed(QByteArrayView bytes)
+{
+    return EncipherMemory(bytes, QString::fromLatin1(kStartRecordPass));
+}
 
 QByteArray DecipherMemoryFixed(const QString &base64)
 {

@@ -17,9 +17,9 @@
 #endif
 // Six GUID texts in three hyphen-joined pairs (219 characters).
 #ifndef VANTOR_FIXED_PASS
-#define VANTOR_FIXED_PASS                                                                          \
-    "F32AF65A-B710-469B-B54D-BA5D0E5EC4AA-5FE4B56A-F09D-4601-A161-A516ED89AC99"                     \
-    "AAAF605E-6813-4D83-AFE8-D9D6AC22E0BB-0FF09F39-24E6-43F5-89E9-671CA414EDA1"                     \
+#define VANTOR_FIXED_PASS                                                                                              \
+    "F32AF65A-B710-469B-B54D-BA5D0E5EC4AA-5FE4B56A-F09D-4601-A161-A516ED89AC99"                                        \
+    "AAAF605E-6813-4D83-AFE8-D9D6AC22E0BB-0FF09F39-24E6-43F5-89E9-671CA414EDA1"                                        \
     "84DC98DB-119A-4635-A1AE-062846DA26ED-4A00DA7B-0C22-4A2E-B917-3CEA0B130DF2"
 #endif
 

@@ -14,8 +14,16 @@
 
 namespace vantor {
 
-#define TEXT_FIELD(n, off, cap) RecordField{#n, off, cap, &TExecutableStructure::n, nullptr}
-#define INT_FIELD(n, off) RecordField{#n, off, 4, nullptr, &TExecutableStructure::n}
+#define TEXT_FIELD(n, off, cap)                                                                                        \
+    RecordField                                                                                                        \
+    {                                                                                                                  \
+#n, off, cap, &TExecutableStructure::n, nullptr                                                                \
+    }
+#define INT_FIELD(n, off)                                                                                              \
+    RecordField                                                                                                        \
+    {                                                                                                                  \
+#n, off, 4, nullptr, &TExecutableStructure::n                                                                  \
+    }
 const std::array<RecordField, 21> kRecordFields = {{
     TEXT_FIELD(sReserved1, 0, 100),
     TEXT_FIELD(sTitle, 101, 100),
@@ -46,7 +54,10 @@ namespace {
 qint64 g_cachedDistance = 0;
 bool g_distanceComputed = false;
 
-quint32 Le32(const char *p) { return qFromLittleEndian<quint32>(p); }
+quint32 Le32(const char *p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
 
 bool ReadAt(QIODevice &f, qint64 pos, char *buf, qint64 n)
 {
@@ -220,8 +231,14 @@ void ReadOwnRecord(TExecutableStructure &out, bool trace)
 }
 } // namespace
 
-void LoadExeInfo(TExecutableStructure &out) { ReadOwnRecord(out, true); }
-void ReadExeInfo(TExecutableStructure &out) { ReadOwnRecord(out, false); }
+void LoadExeInfo(TExecutableStructure &out)
+{
+    ReadOwnRecord(out, true);
+}
+void ReadExeInfo(TExecutableStructure &out)
+{
+    ReadOwnRecord(out, false);
+}
 
 QByteArray BuildRecordTail(const TExecutableStructure &record, quint32 originalSize)
 {

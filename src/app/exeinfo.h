@@ -13,11 +13,11 @@
 
 namespace vantor {
 
-inline constexpr int kRecordSize = 1564;        // deciphered record
-inline constexpr int kRecordFileSize = 1580;    // after two encipher passes
+inline constexpr int kRecordSize = 1564;     // deciphered record
+inline constexpr int kRecordFileSize = 1580; // after two encipher passes
 inline constexpr int kTrailerSize = 8;
 inline constexpr quint32 kTrailerMarker = 99999999; // 0x05F5E0FF
-inline constexpr qint64 kCertEntryOffset = 408;  // security directory of a PE32 header at 256
+inline constexpr qint64 kCertEntryOffset = 408;     // security directory of a PE32 header at 256
 inline constexpr int kTrailerSearchSteps = 100;
 
 struct TExecutableStructure {
@@ -69,9 +69,9 @@ qint64 FindInfoTrailer(QIODevice &file);
 void ResetTrailerCache(); // tests
 
 struct RecordLocation {
-    qint64 recordOffset = 0;   // where the 1580 enciphered bytes start
+    qint64 recordOffset = 0; // where the 1580 enciphered bytes start
     qint64 distance = 0;
-    quint32 originalSize = 0;  // first trailer dword
+    quint32 originalSize = 0; // first trailer dword
 };
 
 // Reads the record from a launcher file. nullopt when it cannot be opened, has no trailer marker

@@ -43,8 +43,14 @@ void RequestTerminate()
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-bool TerminateRequested() { return g_terminate; }
-void ClearTerminateRequest() { g_terminate = false; }
+bool TerminateRequested()
+{
+    return g_terminate;
+}
+void ClearTerminateRequest()
+{
+    g_terminate = false;
+}
 
 void ResetProcessValues()
 {

@@ -8,13 +8,22 @@
 
 namespace vantor {
 namespace {
-bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024; // settings files are tiny; refuse to slurp junk
 } // namespace
 
-TIniFile::TIniFile(QString path) : path_(std::move(path)) { Load(); }
+TIniFile::TIniFile(QString path) : path_(std::move(path))
+{
+    Load();
+}
 
-bool TIniFile::Exists() const { return exists_; }
+bool TIniFile::Exists() const
+{
+    return exists_;
+}
 
 void TIniFile::Load()
 {

@@ -7,7 +7,10 @@
 
 namespace vantor {
 namespace {
-QString Sec() { return QString::fromUtf16(kSettingsSection); }
+QString Sec()
+{
+    return QString::fromUtf16(kSettingsSection);
+}
 
 QString SafeFileStem(const QString &title)
 {

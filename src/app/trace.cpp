@@ -50,8 +50,8 @@ QString MaskSecrets(const QString &line)
 {
     // key names that carry secrets, in any of the forms the launcher composes
     static const QRegularExpression kv(
-        QStringLiteral(R"((\b(?:pass(?:word|wd)?|pwd|new_?password|old_?password|code|token|"
-                       R"(last_?token|key|sign|signkey|secret)\b\s*["']?\s*[=:]\s*["']?)([^"'&,\s}]+))"),
+        QStringLiteral(
+            R"re((\b(?:pass(?:word|wd)?|pwd|new_?password|old_?password|code|token|last_?token|key|sign|signkey|secret)\b\s*["']?\s*[=:]\s*["']?)([^"'&,\s}]+))re"),
         QRegularExpression::CaseInsensitiveOption);
     QString out = line;
     out.replace(kv, QStringLiteral("\\1***"));
@@ -66,8 +66,8 @@ void Trace(const QString &line)
         LoadLocked(t);
     if (!t.toStderr && t.file.isEmpty())
         return;
-    const QByteArray text = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz "))
-                             + MaskSecrets(line) + QLatin1Char('\n'))
+    const QByteArray text = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
+                             MaskSecrets(line) + QLatin1Char('\n'))
                                 .toUtf8();
     if (t.toStderr) {
         std::fwrite(text.constData(), 1, size_t(text.size()), stderr);

@@ -16,7 +16,10 @@ QByteArray CurrentName()
 }
 } // namespace
 
-QByteArray AnsiCodePage() { return CurrentName(); }
+QByteArray AnsiCodePage()
+{
+    return CurrentName();
+}
 
 bool SetAnsiCodePage(const QByteArray &name)
 {

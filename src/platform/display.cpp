@@ -10,7 +10,12 @@ int ScreenColorDepth()
     if (!QGuiApplication::instance())
         return 0;
     const QScreen *s = QGuiApplication::primaryScreen();
-    return s ? s->depth() : 0;
+    if (!s)
+        return 0;
+    // X11 and Wayland report the colour depth; a 24-bit true-colour visual is stored in 32 bits per
+    // pixel, which is what the Windows device capability reports for the same display.
+    const int depth = s->depth();
+    return depth == 24 ? 32 : depth;
 }
 
 int ChangeScreenColorDepth(int bits)

@@ -30,7 +30,10 @@ QString ExecutablePath()
     return QString::fromLocal8Bit(buf, int(n));
 }
 
-QString ExecutableDir() { return WithSlash(QFileInfo(ExecutablePath()).absolutePath()); }
+QString ExecutableDir()
+{
+    return WithSlash(QFileInfo(ExecutablePath()).absolutePath());
+}
 
 QString TempFolder()
 {

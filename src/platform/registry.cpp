@@ -9,9 +9,12 @@ namespace {
 QString RootName(RegistryRoot r)
 {
     switch (r) {
-    case RegistryRoot::ClassesRoot: return QStringLiteral("HKEY_CLASSES_ROOT");
-    case RegistryRoot::CurrentUser: return QStringLiteral("HKEY_CURRENT_USER");
-    case RegistryRoot::LocalMachine: return QStringLiteral("HKEY_LOCAL_MACHINE");
+    case RegistryRoot::ClassesRoot:
+        return QStringLiteral("HKEY_CLASSES_ROOT");
+    case RegistryRoot::CurrentUser:
+        return QStringLiteral("HKEY_CURRENT_USER");
+    case RegistryRoot::LocalMachine:
+        return QStringLiteral("HKEY_LOCAL_MACHINE");
     }
     return QString();
 }
@@ -38,7 +41,10 @@ Registry::Registry(RegistryRoot root, QString file)
 {
 }
 
-QString Registry::Group(const QString &key) const { return RootName(root_) + QLatin1Char('/') + Fold(key); }
+QString Registry::Group(const QString &key) const
+{
+    return RootName(root_) + QLatin1Char('/') + Fold(key);
+}
 
 bool Registry::KeyExists(const QString &key) const
 {

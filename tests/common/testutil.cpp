@@ -6,7 +6,10 @@
 
 namespace testutil {
 
-QString BinDir() { return QStringLiteral(VANTOR_BINARY_DIR_STR) + QStringLiteral("/bin"); }
+QString BinDir()
+{
+    return QStringLiteral(VANTOR_BINARY_DIR_STR) + QStringLiteral("/bin");
+}
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {

@@ -1,0 +1,40 @@
+#pragma once
+// Process monitor: watches for speed manipulation by comparing the monotonic clock with the wall
+// clock. A speed tool makes one of them run faster than the other; when their advance over a check
+// interval differs by more than the allowed ratio, the monitor reports code 10016.
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace vantor {
+
+class TDMKernelMonitor : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSpeedEvent = 10016;
+
+    explicit TDMKernelMonitor(QObject *parent = nullptr);
+
+    // Clocks in milliseconds; replaceable for tests.
+    void SetClocks(std::function<qint64()> monotonic, std::function<qint64()> wall);
+    void SetInterval(int ms) { timer_.setInterval(ms); }
+    void SetMaxRatio(double ratio) { maxRatio_ = ratio; }
+
+    bool Active() const { return timer_.isActive(); }
+    void SetActive(bool on);
+
+    // One check against the previous one (the timer calls it). Returns the reported code or 0.
+    int Check();
+
+signals:
+    void MonitorEvent(int code);
+
+private:
+    QTimer timer_;
+    std::function<qint64()> mono_, wall_;
+    qint64 lastMono_ = 0, lastWall_ = 0;
+    double maxRatio_ = 1.5;
+};
+
+} // namespace vantor

@@ -1,0 +1,168 @@
+// vantor-pack: writes an operator's identity record and skin into a copy of the launcher and reads
+// them back.
+#include "identityjson.h"
+#include "packer.h"
+#ifdef VANTOR_PACK_HAS_SKIN
+#include "skincmd.h"
+#include "ui/stream/skinblock.h"
+#endif
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+
+namespace {
+constexpr int kOk = 0;
+constexpr int kBadInput = 2;
+
+QTextStream &Out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+QTextStream &Err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int Usage()
+{
+    Err() << "usage:\n"
+             "  vantor-pack identity-template\n"
+             "  vantor-pack pack --launcher IN --identity ID.json [--skin FILE] --out OUT\n"
+             "  vantor-pack inspect FILE\n"
+             "  vantor-pack skin compile IN.txt OUT.bin\n"
+             "  vantor-pack skin decompile IN.bin\n";
+    Err().flush();
+    return kBadInput;
+}
+
+int Fail(const QString &message)
+{
+    Err() << "vantor-pack: " << message << "\n";
+    Err().flush();
+    return kBadInput;
+}
+
+int IdentityTemplate()
+{
+    vantor::TExecutableStructure r;
+    r.sTitle = QStringLiteral("Vantor");
+    r.sAppName = QStringLiteral("Vantor");
+    r.ServerListURL = QStringLiteral("local");
+    Out() << QJsonDocument(pack::RecordToJson(r)).toJson(QJsonDocument::Indented);
+    Out().flush();
+    return kOk;
+}
+
+int Pack(const QStringList &args)
+{
+    QString launcher, identity, skin, out;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString &dst) {
+            if (i + 1 >= args.size())
+                return false;
+            dst = args[++i];
+            return true;
+        };
+        bool ok = false;
+        if (a == QLatin1String("--launcher"))
+            ok = value(launcher);
+        else if (a == QLatin1String("--identity"))
+            ok = value(identity);
+        else if (a == QLatin1String("--skin"))
+            ok = value(skin);
+        else if (a == QLatin1String("--out"))
+            ok = value(out);
+        if (!ok)
+            return Fail(QStringLiteral("unexpected argument: %1").arg(a));
+    }
+    if (launcher.isEmpty() || identity.isEmpty() || out.isEmpty())
+        return Usage();
+
+    QFile idFile(identity);
+    if (!idFile.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("%1: %2").arg(identity, idFile.errorString()));
+    QString error;
+    auto record = pack::RecordFromJson(idFile.readAll(), &error);
+    if (!record)
+        return Fail(QStringLiteral("%1: %2").arg(identity, error));
+
+    pack::PackInput in{launcher, *record, std::nullopt, out};
+    if (!skin.isEmpty()) {
+        QFile f(skin);
+        if (!f.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("%1: %2").arg(skin, f.errorString()));
+        const QByteArray bytes = f.readAll();
+#ifdef VANTOR_PACK_HAS_SKIN
+        const QByteArray block = vantor::skin::BuildSkinBlock(bytes, &error);
+        if (block.isEmpty())
+            return Fail(QStringLiteral("%1: %2").arg(skin, error));
+        in.skinBlock = block;
+#else
+        in.skinBlock = bytes;
+#endif
+    }
+    if (!pack::PackLauncher(in, &error))
+        return Fail(error);
+    Out() << "packed " << out << "\n";
+    Out().flush();
+    return kOk;
+}
+
+int Inspect(const QStringList &args)
+{
+    if (args.size() != 1)
+        return Usage();
+    QString error;
+    auto r = pack::InspectLauncher(args[0], &error);
+    if (!r)
+        return Fail(QStringLiteral("%1: %2").arg(args[0], error));
+    QJsonObject o;
+    o.insert(QStringLiteral("identity"), pack::RecordToJson(r->record));
+    QJsonObject skin;
+    skin.insert(QStringLiteral("offset"), r->record.nSkinOffset);
+    skin.insert(QStringLiteral("size"), r->record.nSkinSize);
+    skin.insert(QStringLiteral("insideFile"), r->skinInsideFile);
+    o.insert(QStringLiteral("skin"), skin);
+    o.insert(QStringLiteral("originalSize"), qint64(r->originalSize));
+    Out() << QJsonDocument(o).toJson(QJsonDocument::Indented);
+#ifdef VANTOR_PACK_HAS_SKIN
+    if (r->skinInsideFile && r->record.nSkinSize > 0) {
+        QFile f(args[0]);
+        if (f.open(QIODevice::ReadOnly) && f.seek(r->record.nSkinOffset)) {
+            const QByteArray block = f.read(r->record.nSkinSize);
+            if (auto stream = vantor::skin::OpenSkinBlock(block, &error))
+                Out() << "skin components:\n" << DescribeSkinTree(*stream);
+            else
+                Out() << "skin block unreadable: " << error << "\n";
+        }
+    }
+#endif
+    Out().flush();
+    return kOk;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return Usage();
+    const QString cmd = args.takeFirst();
+    if (cmd == QLatin1String("identity-template") && args.isEmpty())
+        return IdentityTemplate();
+    if (cmd == QLatin1String("pack"))
+        return Pack(args);
+    if (cmd == QLatin1String("inspect"))
+        return Inspect(args);
+#ifdef VANTOR_PACK_HAS_SKIN
+    if (cmd == QLatin1String("skin"))
+        return RunSkinCommand(args, Out(), Err());
+#endif
+    return Usage();
+}
