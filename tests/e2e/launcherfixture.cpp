@@ -1,0 +1,84 @@
+#include "launcherfixture.h"
+
+#include "common/testutil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QThread>
+
+namespace e2e {
+
+LauncherFixture::LauncherFixture() { QDir(dir_.path()).mkpath(QStringLiteral("tmp")); }
+
+LauncherFixture::~LauncherFixture()
+{
+    for (auto &p : procs_) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}
+
+QString LauncherFixture::PackCopy(const QString &name, const QJsonObject &fields, const QString &skin)
+{
+    QProcess t;
+    t.start(testutil::BinDir() + QStringLiteral("/vantor-pack"), {QStringLiteral("identity-template")});
+    t.waitForFinished(30000);
+    QJsonObject id = QJsonDocument::fromJson(t.readAllStandardOutput()).object();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        id[it.key()] = it.value();
+    const QString idPath = dir_.filePath(name + QStringLiteral(".json"));
+    testutil::WriteFile(idPath, QJsonDocument(id).toJson());
+    const QString out = dir_.filePath(name);
+    QStringList args{QStringLiteral("pack"), QStringLiteral("--launcher"),
+                     testutil::BinDir() + QStringLiteral("/vantor-launcher"), QStringLiteral("--identity"), idPath,
+                     QStringLiteral("--out"), out};
+    if (!skin.isEmpty())
+        args << QStringLiteral("--skin") << skin;
+    QProcess p;
+    p.start(testutil::BinDir() + QStringLiteral("/vantor-pack"), args);
+    p.waitForFinished(60000);
+    if (p.exitCode() != 0)
+        return QString();
+    return out;
+}
+
+QProcess *LauncherFixture::Start(const QString &program, const QString &traceName)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VANTOR_TRACE"), dir_.filePath(traceName + QStringLiteral(".log")));
+    env.insert(QStringLiteral("TMPDIR"), dir_.filePath(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("HOME"), dir_.path());
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(program, {});
+    p->waitForStarted(10000);
+    procs_.push_back(std::move(p));
+    return procs_.back().get();
+}
+
+QString LauncherFixture::TraceText(const QString &traceName) const
+{
+    return QString::fromUtf8(testutil::ReadFile(dir_.filePath(traceName + QStringLiteral(".log"))));
+}
+
+bool LauncherFixture::WaitForTrace(const QString &traceName, const QString &needle, int ms) const
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (TraceText(traceName).contains(needle))
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return TraceText(traceName).contains(needle);
+}
+
+} // namespace e2e
