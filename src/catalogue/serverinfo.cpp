@@ -1,0 +1,81 @@
+#include "catalogue/serverinfo.h"
+
+#include "app/trace.h"
+#include "catalogue/jsonlenient.h"
+#include "catalogue/tracetext.h"
+
+namespace vantor {
+
+TServerInfo::TServerInfo() : FUpdateItems(this), FServerList(this), FSecurityFiles(this) {}
+
+TServerInfo::~TServerInfo() = default;
+
+void TServerInfo::ResetDisplayDefaults()
+{
+    FClassicsUI = true;
+    FFullScreen = false;
+    FVBlank = true;
+    FDo3D = true;
+    FDisplaySize = ds1024;
+}
+
+void TServerInfo::Clear()
+{
+    FUpdateItems.Clear();
+    FServerList.Clear();
+    FLoginURL.clear();
+    FPayURL.clear();
+    FHomeURL.clear();
+    FContactURL.clear();
+    ResetDisplayDefaults();
+    FMiniPwd.clear();
+    FMiniURL.clear();
+    FEnabledMini = false;
+    FAssistantKind = 0;
+}
+
+void TServerInfo::SetResFolder(const QString &folder)
+{
+    FResFolder = folder.isEmpty() ? QStringLiteral("VantorResource\\") : folder;
+}
+
+void TServerInfo::LoadModInfoFromJSONString(const QString &Source)
+{
+    if (TraceEnabled())
+        Trace(QStringLiteral("ModInfo %1").arg(TraceHead(Source)));
+    FModinfo.InitModinfo(Source);
+    FLoginURL = FModinfo.NoticeUrl();
+    FPayURL = FModinfo.HomeUrl();
+    FHomeURL = FModinfo.HomeUrl();
+    FContactURL = FModinfo.HelpUrl();
+}
+
+void TServerInfo::LoadServerListFromJSONString(const QString &Source)
+{
+    Trace(QStringLiteral("LoadServerListFromString Begin"));
+    FSrvlist.InitServerLst(Source);
+    for (int g = 0; g < FSrvlist.Count(); ++g) {
+        const TServerGroupItem *group = FSrvlist.GetItem(g);
+        for (int s = 0; s < group->Count(); ++s) {
+            const TServerItem_JSON *server = group->GetItem(s);
+            const std::optional<int> port = json::ParseDecimalInt(server->Port());
+            const std::optional<int> state = json::ParseDecimalInt(server->State());
+            // A port that a TCP socket cannot take would be cut to another port when dialled.
+            if (!port || !state || *port < 0 || *port > 65535) {
+                Trace(QStringLiteral("[Error] %1-%2 %3-%4").arg(g).arg(s).arg(group->Name(), server->Srvname()));
+                continue;
+            }
+            TServerItem *item = FServerList.Add();
+            item->SetGroupName(group->Name());
+            item->SetDisplayName(server->Srvname());
+            item->SetHost(server->Host());
+            item->SetPort(*port);
+            item->SetSrvid(server->Srvid());
+            item->SetState(*state);
+            item->SetImageIndex(1);
+        }
+    }
+    Trace(QStringLiteral("LoadServerListFromString End"));
+}
+
+} // namespace vantor
