@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QTimer>
 
-
 namespace vantor {
 namespace {
 class FirstPaintQuit : public QObject {

@@ -36,7 +36,8 @@ TEST(LauncherProcess, OneInstancePerTitle)
     ASSERT_FALSE(other.isEmpty());
 
     QProcess *first = fx.Start(a, QStringLiteral("first"));
-    ASSERT_TRUE(fx.WaitForTrace(QStringLiteral("first"), kStarted)) << fx.TraceText(QStringLiteral("first")).toStdString();
+    ASSERT_TRUE(fx.WaitForTrace(QStringLiteral("first"), kStarted))
+        << fx.TraceText(QStringLiteral("first")).toStdString();
 
     // same title: the second start raises the first and ends with 0 within 5 s
     QElapsedTimer t;

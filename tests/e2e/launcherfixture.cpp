@@ -10,7 +10,10 @@
 
 namespace e2e {
 
-LauncherFixture::LauncherFixture() { QDir(dir_.path()).mkpath(QStringLiteral("tmp")); }
+LauncherFixture::LauncherFixture()
+{
+    QDir(dir_.path()).mkpath(QStringLiteral("tmp"));
+}
 
 LauncherFixture::~LauncherFixture()
 {
@@ -33,9 +36,13 @@ QString LauncherFixture::PackCopy(const QString &name, const QJsonObject &fields
     const QString idPath = dir_.filePath(name + QStringLiteral(".json"));
     testutil::WriteFile(idPath, QJsonDocument(id).toJson());
     const QString out = dir_.filePath(name);
-    QStringList args{QStringLiteral("pack"), QStringLiteral("--launcher"),
-                     testutil::BinDir() + QStringLiteral("/vantor-launcher"), QStringLiteral("--identity"), idPath,
-                     QStringLiteral("--out"), out};
+    QStringList args{QStringLiteral("pack"),
+                     QStringLiteral("--launcher"),
+                     testutil::BinDir() + QStringLiteral("/vantor-launcher"),
+                     QStringLiteral("--identity"),
+                     idPath,
+                     QStringLiteral("--out"),
+                     out};
     if (!skin.isEmpty())
         args << QStringLiteral("--skin") << skin;
     QProcess p;

@@ -10,17 +10,18 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Run {
+struct ToolRun {
     int code = -1;
     QString out, err;
 };
 
-Run Pack(const QStringList &args)
+ToolRun Pack(const QStringList &args)
 {
     QProcess p;
     p.start(testutil::BinDir() + QStringLiteral("/vantor-pack"), args);
     p.waitForFinished(30000);
-    return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return ToolRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                   QString::fromUtf8(p.readAllStandardError())};
 }
 
 class PackTool : public ::testing::Test {
@@ -34,7 +35,7 @@ protected:
             body[i] = char(i * 31);
         ASSERT_TRUE(testutil::WriteFile(launcher, body));
         QFile::setPermissions(launcher, QFile::permissions(launcher) | QFile::ExeOwner);
-        const Run t = Pack({QStringLiteral("identity-template")});
+        const ToolRun t = Pack({QStringLiteral("identity-template")});
         ASSERT_EQ(t.code, 0) << t.err.toStdString();
         identity = QJsonDocument::fromJson(t.out.toUtf8()).object();
         ASSERT_FALSE(identity.isEmpty());
@@ -70,12 +71,13 @@ TEST_F(PackTool, PackThenInspectGivesBackTheSameFields)
     identity[QStringLiteral("sAppName")] = QStringLiteral("远古传说");
     const QString skin = dir.filePath(QStringLiteral("skin.bin"));
     ASSERT_TRUE(testutil::WriteFile(skin, QByteArray("TPF0\x06TuForm\x08MainForm\x00\x00", 22)));
-    const Run p = Pack({QStringLiteral("pack"), QStringLiteral("--launcher"), launcher, QStringLiteral("--identity"),
-                        WriteIdentity(identity), QStringLiteral("--skin"), skin, QStringLiteral("--out"), Out()});
+    const ToolRun p =
+        Pack({QStringLiteral("pack"), QStringLiteral("--launcher"), launcher, QStringLiteral("--identity"),
+              WriteIdentity(identity), QStringLiteral("--skin"), skin, QStringLiteral("--out"), Out()});
     ASSERT_EQ(p.code, 0) << p.err.toStdString();
     EXPECT_TRUE(QFileInfo(Out()).isExecutable());
 
-    const Run i = Pack({QStringLiteral("inspect"), Out()});
+    const ToolRun i = Pack({QStringLiteral("inspect"), Out()});
     ASSERT_EQ(i.code, 0) << i.err.toStdString();
     const int brace = i.out.lastIndexOf(QStringLiteral("\n}"));
     const QJsonObject shown = QJsonDocument::fromJson(i.out.left(brace + 2).toUtf8()).object();
@@ -97,14 +99,14 @@ TEST_F(PackTool, PackThenInspectGivesBackTheSameFields)
     // packing a packed copy again replaces its record instead of stacking a second one
     identity[QStringLiteral("sTitle")] = QStringLiteral("Second");
     const QString again = dir.filePath(QStringLiteral("again"));
-    const Run p2 = Pack({QStringLiteral("pack"), QStringLiteral("--launcher"), Out(), QStringLiteral("--identity"),
-                         WriteIdentity([&] {
-                             QJsonObject o = identity;
-                             o[QStringLiteral("nSkinOffset")] = 0;
-                             o[QStringLiteral("nSkinSize")] = 0;
-                             return o;
-                         }()),
-                         QStringLiteral("--out"), again});
+    const ToolRun p2 = Pack({QStringLiteral("pack"), QStringLiteral("--launcher"), Out(), QStringLiteral("--identity"),
+                             WriteIdentity([&] {
+                                 QJsonObject o = identity;
+                                 o[QStringLiteral("nSkinOffset")] = 0;
+                                 o[QStringLiteral("nSkinSize")] = 0;
+                                 return o;
+                             }()),
+                             QStringLiteral("--out"), again});
     ASSERT_EQ(p2.code, 0) << p2.err.toStdString();
     EXPECT_EQ(QFileInfo(again).size(), 20000 + 1580 + 8);
 }
@@ -142,8 +144,8 @@ TEST_F(PackTool, RefusesBadInputWithoutWritingOut)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(Out());
-        const Run r = Pack({QStringLiteral("pack"), QStringLiteral("--launcher"), c.launcherPath,
-                            QStringLiteral("--identity"), WriteIdentity(c.json), QStringLiteral("--out"), Out()});
+        const ToolRun r = Pack({QStringLiteral("pack"), QStringLiteral("--launcher"), c.launcherPath,
+                                QStringLiteral("--identity"), WriteIdentity(c.json), QStringLiteral("--out"), Out()});
         EXPECT_EQ(r.code, 2);
         EXPECT_FALSE(QFileInfo::exists(Out()));
         for (const QString &m : c.mustMention)
@@ -153,7 +155,7 @@ TEST_F(PackTool, RefusesBadInputWithoutWritingOut)
 
 TEST_F(PackTool, InspectOfAPlainBuildSaysThereIsNoRecord)
 {
-    const Run r = Pack({QStringLiteral("inspect"), launcher});
+    const ToolRun r = Pack({QStringLiteral("inspect"), launcher});
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("no identity record")));
 }

@@ -1,0 +1,231 @@
+#include "app/clientapp.h"
+
+#include "app/monitor.h"
+#include "app/settings.h"
+#include "app/trace.h"
+#include "platform/registry.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+#include <QWidget>
+
+namespace vantor {
+
+QPoint DialogPosition(const QRect &mainWindow, const QSize &dialog)
+{
+    // C++ integer division truncates toward zero, as the placement rule wants.
+    return QPoint(mainWindow.left() + (mainWindow.width() - dialog.width()) / 2,
+                  mainWindow.top() + (mainWindow.height() - dialog.height()) / 2);
+}
+
+namespace {
+bool DefaultAsk(QWidget *parent, const QString &caption, const QString &text)
+{
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+// Exact class, as the skin binding wants: a subclass does not count.
+bool IsExactly(const QObject *o, const char *className)
+{
+    return qstrcmp(o->metaObject()->className(), className) == 0;
+}
+} // namespace
+
+TuClientApp::TuClientApp(QObject *parent) : QObject(parent), FAsk(DefaultAsk)
+{
+    LoadSettings();
+    LoadExeInfo(ExecutableStructure);
+    SelectedServerId = 0;
+    FAtCheckVer = true;
+
+    FTimer = new QTimer(this);
+    FTimer->setInterval(10);
+    FTimer->setSingleShot(false);
+    connect(FTimer, &QTimer::timeout, this, &TuClientApp::OnStartupTimer);
+
+    FMiniTimer = new QTimer(this);
+    FMiniTimer->setInterval(1000);
+
+    FMonitor = new TDMKernelMonitor(this);
+    connect(FMonitor, &TDMKernelMonitor::MonitorEvent, this, &TuClientApp::MonitorEvent);
+}
+
+TuClientApp::~TuClientApp()
+{
+    SaveSettings();
+}
+
+QWidget *TuClientApp::MainForm() const
+{
+    return FMainWidget.data();
+}
+
+QString TuClientApp::Title() const
+{
+    TExecutableStructure fresh;
+    ReadExeInfo(fresh);
+    return fresh.sTitle;
+}
+
+// ---- settings
+
+QString TuClientApp::GetSettingsFileName() const
+{
+    return SettingsFileName(AppTitle);
+}
+void TuClientApp::LoadSettings()
+{
+    LoadSettingsFrom(GetSettingsFileName());
+}
+void TuClientApp::SaveSettings()
+{
+    SaveSettingsTo(GetSettingsFileName());
+}
+
+// ---- main window
+
+void TuClientApp::AttachMainForm(TMainForm *form, const TBoundControls &controls)
+{
+    FMainForm = form;
+    FControls = controls;
+}
+
+void TuClientApp::Open()
+{
+    FTimer->start();
+    ShowDefaultAccount();
+}
+
+void TuClientApp::ShowDefaultAccount()
+{
+    // Filled in once the skin edits are wired.
+}
+
+void TuClientApp::OnStartupTimer()
+{
+    FTimer->stop();
+    if (FStartupFlow)
+        FStartupFlow();
+    FMonitor->SetActive(true);
+    FAtCheckVer = false;
+}
+
+// ---- status line
+
+void TuClientApp::Print(TMessageType type, const QString &message)
+{
+    QWidget *form = MainForm();
+    if (!form)
+        return;
+    static const QColor kColours[] = {QColor(0x00, 0xFF, 0x00), QColor(0xFF, 0x00, 0x00), QColor(0xFF, 0xFF, 0x00)};
+    const QColor colour = kColours[qBound(0, int(type), 2)];
+    const QList<QLabel *> labels = form->findChildren<QLabel *>();
+    for (QLabel *l : labels) {
+        if (!IsExactly(l, "vantor::TuInfLable"))
+            continue;
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, colour);
+        l->setPalette(p);
+        l->setText(message);
+    }
+}
+
+// ---- buttons
+
+void TuClientApp::EnableAccountButtons(bool enabled)
+{
+    QWidget *form = MainForm();
+    if (!form)
+        return;
+    static const char *const kClasses[] = {"vantor::TuStartBtton", "vantor::TuGetBackPassButton",
+                                           "vantor::TuRegisterButton", "vantor::TuChangePassButton"};
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        for (const char *c : kClasses)
+            if (IsExactly(w, c))
+                w->setEnabled(enabled);
+    }
+}
+
+void TuClientApp::MonitorEvent(int code)
+{
+    switch (code) {
+    case 10016:
+    case 10017:
+        Print(mtError, QStringLiteral("发现系统速度不正常，请勿使用加速软件"));
+        break;
+    case 10018:
+    case 10019:
+        Print(mtError, QStringLiteral("发现系统内运行有外挂软件"));
+        break;
+    default:
+        break;
+    }
+}
+
+void TuClientApp::PlaceDialog(QWidget *dialog) const
+{
+    const QWidget *form = MainForm();
+    if (!dialog || !form)
+        return;
+    dialog->move(DialogPosition(form->frameGeometry(), dialog->frameGeometry().size()));
+}
+
+void TuClientApp::CloseLauncher()
+{
+    const QString text = QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？");
+    if (!FAsk(MainForm(), AppTitle, text))
+        return;
+    emit TerminateRequested();
+    RequestTerminate();
+}
+
+void TuClientApp::OpenURL(const QString &address)
+{
+    const QUrl url = QUrl::fromUserInput(address);
+    // Only web and mail addresses are handed on: a skin address must never make the shell run a file.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))) {
+        Trace(QStringLiteral("打开网址被拒绝 %1").arg(address));
+        return;
+    }
+    // The registered browser command, as the platform keeps it: the text between the first two quotes.
+    platform::Registry reg(platform::RegistryRoot::ClassesRoot);
+    const QString command = reg.ReadString(QStringLiteral("HTTP\\Shell\\open\\command"), QString());
+    QString browser;
+    const int q1 = command.indexOf(QLatin1Char('"'));
+    if (q1 >= 0) {
+        const int q2 = command.indexOf(QLatin1Char('"'), q1 + 1);
+        browser = command.mid(q1 + 1, q2 < 0 ? -1 : q2 - q1 - 1);
+    }
+    Trace(QStringLiteral("打开网址 %1").arg(url.toString()));
+    if (!browser.isEmpty() && QProcess::startDetached(browser, {url.toString()}))
+        return;
+    QDesktopServices::openUrl(url);
+}
+
+// Operations whose dialogs and flows are wired by their subsystems.
+void TuClientApp::StartGame()
+{
+    Trace(QStringLiteral("StartGame"));
+}
+void TuClientApp::ShowNewAccount() {}
+void TuClientApp::ShowChangePassword() {}
+void TuClientApp::ShowGetBackPassword() {}
+void TuClientApp::ShowSetting() {}
+void TuClientApp::RepairClient() {}
+void TuClientApp::ToggleResolutionList() {}
+void TuClientApp::ShowPhoneRegister() {}
+void TuClientApp::SetLoginPasswd() {}
+void TuClientApp::TreeChangeNode(TuTreeView *, QTreeWidgetItem *) {}
+void TuClientApp::TreeMouseDown(TuTreeView *, Qt::MouseButton, QPoint) {}
+void TuClientApp::ServerComboboxChange(TuServerCombobox *) {}
+void TuClientApp::ResolutionComboboxChange(TuResolutionCombobox *) {}
+void TuClientApp::PhoneLbMouseDown(TuPhoneBtn *, Qt::MouseButton, QPoint) {}
+
+} // namespace vantor
