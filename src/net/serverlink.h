@@ -1,0 +1,109 @@
+#pragma once
+// The launcher's one connection to the login gate of the selected server: selecting a server
+// (tree node or combo box) resolves and connects, the gate's token is answered, incoming frames go
+// to the account-reply handler, and every state change shows on the status line and in the enabled
+// state of the account buttons.
+//
+// Connection states (FTryConnecting, FConnected, FNeedTokenID):
+//   idle -> connecting (a selection) -> awaiting token (connect event) -> ready (reply sent);
+//   disconnect or error -> idle. The account buttons are on only while awaiting the token or ready.
+#include "app/globals.h"
+#include "net/frame.h"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QTcpSocket;
+class QTreeWidgetItem;
+
+namespace vantor {
+class TServerItem;
+class TuTreeView;
+} // namespace vantor
+
+namespace vantor::net {
+
+class TServerConnectList;
+
+// What the link needs from its owner. Unset callbacks are skipped.
+struct TServerLinkContext {
+    // Status line.
+    std::function<void(vantor::TMessageType type, const QString &text)> Print;
+    // Start, register, change-password and recovery buttons of the main window.
+    std::function<void(bool on)> EnableAccountButtons;
+    // True while the start-up checks run (the combo box path does nothing then).
+    std::function<bool()> AtCheckVer;
+    // Every complete message from the gate (the account-reply handler).
+    std::function<void(const QString &message)> AccountReply;
+    // Address cache; the process-wide ServerConnectList() when null.
+    TServerConnectList *ConnectList = nullptr;
+};
+
+class TServerLink : public QObject {
+    Q_OBJECT
+public:
+    explicit TServerLink(TServerLinkContext context, QObject *parent = nullptr);
+    ~TServerLink() override;
+
+    // Any mouse button on the tree: connect to the server under pos, if there is a node.
+    void TreeMouseDown(vantor::TuTreeView *tree, Qt::MouseButton button, QPoint pos);
+    // The tree's change event; selecting alone does not connect.
+    void TreeChangeNode(QTreeWidgetItem *) {}
+    // Connect to the server of a tree node (its node data is the TServerItem, or null for groups).
+    // Also used for the first automatic connection.
+    void ConnectServer(QTreeWidgetItem *node);
+    // The server combo box changed: its current item's Qt::UserRole data (quintptr) is the
+    // TServerItem. Reconnects on every change.
+    void ServerComboboxChange(QComboBox *combo);
+
+    // Sends "#" counter body "!" when the socket is connected; returns false (and the counter
+    // stays) otherwise.
+    bool SendFrame(QByteArrayView body);
+
+    bool Connected() const { return FConnected; }
+    bool TryConnecting() const { return FTryConnecting; }
+    bool NeedTokenID() const { return FNeedTokenID; }
+    int FrameCode() const { return FCounter.Code(); }
+    // The socket's target, as last set by a selection.
+    QString Address() const { return FAddress; }
+    int Port() const { return FPort; }
+    const QByteArray &BufferStr() const { return FBuffer.Pending(); }
+
+private:
+    void OnConnect();
+    void OnDisconnect();
+    void OnSocketError(QAbstractSocket::SocketError error);
+    void OnErrorCode(int code);
+    void OnRead();
+    void ReadToken();
+    void ReadFrames();
+
+    bool ValidServer(const vantor::TServerItem *item) const;
+    // Closes the socket; an open connection raises the disconnect event at once, inside.
+    void CloseSocket();
+    // Steps shared by both selection paths: flags, close, target, status text, open.
+    // False when there is no address to open.
+    bool StartConnect(const QString &address, int port);
+    void SetSelectedServerId(const vantor::TServerItem *item);
+    void Print(vantor::TMessageType type, const QString &text) const;
+    void EnableButtons(bool on) const;
+    TServerConnectList &ConnectList() const;
+
+    TServerLinkContext FContext;
+    QTcpSocket *FClientSocket = nullptr;
+    QString FAddress;
+    int FPort = 0;
+    bool FConnected = false;
+    bool FTryConnecting = false;
+    bool FNeedTokenID = true;
+    bool FInRead = false;
+    TFrameCounter FCounter;
+    TReceiveBuffer FBuffer;
+};
+
+} // namespace vantor::net
