@@ -1,8 +1,16 @@
 #include "app/clientapp.h"
 
+#include "account/accountreply.h"
+#include "account/changepwd.h"
+#include "account/getbackpwd.h"
+#include "account/newaccount.h"
 #include "app/monitor.h"
 #include "app/settings.h"
 #include "app/trace.h"
+#include "catalogue/retrieval.h"
+#include "catalogue/serverinfo.h"
+#include "net/serverconnectlist.h"
+#include "net/serverlink.h"
 #include "platform/registry.h"
 
 #include <QDesktopServices>
@@ -38,6 +46,7 @@ bool IsExactly(const QObject *o, const char *className)
 
 TuClientApp::TuClientApp(QObject *parent) : QObject(parent), FAsk(DefaultAsk)
 {
+    net::ServerConnectList(); // the process-wide address cache exists from here on
     LoadSettings();
     LoadExeInfo(ExecutableStructure);
     SelectedServerId = 0;
@@ -51,6 +60,20 @@ TuClientApp::TuClientApp(QObject *parent) : QObject(parent), FAsk(DefaultAsk)
     FMiniTimer = new QTimer(this);
     FMiniTimer->setInterval(1000);
 
+    FServerInfo = std::make_unique<TServerInfo>();
+    TCatalogueContext catalogue;
+    catalogue.ServerInfo = FServerInfo.get();
+    catalogue.Print = [this](TMessageType t, const QString &m) { Print(t, m); };
+    catalogue.EnableAccountButtons = [this](bool on) { EnableAccountButtons(on); };
+    FRetrieval = new TCatalogueRetrieval(std::move(catalogue), this);
+
+    net::TServerLinkContext link;
+    link.Print = [this](TMessageType t, const QString &m) { Print(t, m); };
+    link.EnableAccountButtons = [this](bool on) { EnableAccountButtons(on); };
+    link.AtCheckVer = [this] { return FAtCheckVer; };
+    link.AccountReply = [this](const QString &m) { HandleAccountReply(m); };
+    FClientSocket = new net::TServerLink(std::move(link), this);
+
     FMonitor = new TDMKernelMonitor(this);
     connect(FMonitor, &TDMKernelMonitor::MonitorEvent, this, &TuClientApp::MonitorEvent);
 }
@@ -58,6 +81,58 @@ TuClientApp::TuClientApp(QObject *parent) : QObject(parent), FAsk(DefaultAsk)
 TuClientApp::~TuClientApp()
 {
     SaveSettings();
+    // The link and the retrieval point into the catalogue: they go first.
+    delete FClientSocket;
+    FClientSocket = nullptr;
+    delete FRetrieval;
+    FRetrieval = nullptr;
+    FServerInfo.reset();
+}
+
+// ---- catalogue
+
+bool TuClientApp::CheckServerInfo()
+{
+    return FRetrieval->CheckServerInfo();
+}
+void TuClientApp::DownLoadSrvList(const QString &Url)
+{
+    FRetrieval->DownLoadSrvList(Url);
+}
+void TuClientApp::LoadServerList(const QString &text)
+{
+    FRetrieval->LoadServerList(text);
+}
+void TuClientApp::FillServerTree()
+{
+    FRetrieval->FillServerTree();
+}
+int TuClientApp::MaxClient() const
+{
+    return FServerInfo->MaxClient();
+}
+
+// ---- display settings
+
+void TuClientApp::LoadResolutions()
+{
+    // The resolution list belongs to the skin; without one there is nothing to fill.
+}
+
+// ---- gate link
+
+void TuClientApp::ConnectServer(QTreeWidgetItem *node)
+{
+    FClientSocket->ConnectServer(node);
+}
+
+void TuClientApp::HandleAccountReply(const QString &text)
+{
+    TAccountReplyTargets targets;
+    targets.NewAccount = FDialogs.NewAccount;
+    targets.ChangePwd = FDialogs.ChangePwd;
+    targets.GetBackPwd = FDialogs.GetBackPwd;
+    vantor::HandleAccountReply(text, targets);
 }
 
 QWidget *TuClientApp::MainForm() const
@@ -108,9 +183,11 @@ void TuClientApp::ShowDefaultAccount()
 
 void TuClientApp::OnStartupTimer()
 {
+    // The start-up flow: settings, catalogue, then the monitor; the tree takes selections after it.
     FTimer->stop();
-    if (FStartupFlow)
-        FStartupFlow();
+    LoadSettings();
+    LoadResolutions();
+    CheckServerInfo();
     FMonitor->SetActive(true);
     FAtCheckVer = false;
 }

@@ -20,6 +20,22 @@ class QDialog;
 namespace vantor {
 
 class TDMKernelMonitor;
+class TServerInfo;
+class TCatalogueRetrieval;
+class TFrmNewAccount;
+class TFRMChangePWD;
+class TfrmGetBackPwd;
+namespace net {
+class TServerLink;
+}
+
+// The dialogs created at start-up after the main window; owned by whoever created them.
+struct TLauncherDialogs {
+    TFRMChangePWD *ChangePwd = nullptr;
+    QDialog *Setting = nullptr;
+    TFrmNewAccount *NewAccount = nullptr;
+    TfrmGetBackPwd *GetBackPwd = nullptr;
+};
 
 // Where a dialog goes: centred on the main window, integer division truncating toward zero; it may
 // stick out past the main window and the screen.
@@ -66,6 +82,25 @@ public:
     void SaveSettings();
 
     void EnableAccountButtons(bool enabled);
+
+    // ---- display settings
+    void LoadResolutions();
+
+    // ---- catalogue retrieval and the server tree
+    bool CheckServerInfo();
+    void DownLoadSrvList(const QString &Url);
+    void LoadServerList(const QString &text);
+    void FillServerTree();
+    TServerInfo *ServerInfo() const { return FServerInfo.get(); }
+    TCatalogueRetrieval *Retrieval() const { return FRetrieval; }
+    int MaxClient() const;
+
+    // ---- the login-gate link
+    void ConnectServer(QTreeWidgetItem *node);
+    net::TServerLink *Link() const { return FClientSocket; }
+    void HandleAccountReply(const QString &text);
+
+    void AttachDialogs(const TLauncherDialogs &dialogs) { FDialogs = dialogs; }
     void MonitorEvent(int code);
 
     // Places a dialog centred on the main window (see DialogPosition).
@@ -80,8 +115,6 @@ public:
     bool Connected() const { return FConnected; }
 
     void SetAsk(TAskFn ask) { FAsk = std::move(ask); }
-    // Hook run on the first tick of the start-up timer, after the controller's own steps.
-    void SetStartupFlow(std::function<void()> flow) { FStartupFlow = std::move(flow); }
 
     const TBoundControls &Controls() const { return FControls; }
 
@@ -101,8 +134,11 @@ private:
     bool FConnected = false;
     TBoundControls FControls;
     TDMKernelMonitor *FMonitor = nullptr;
+    std::unique_ptr<TServerInfo> FServerInfo;
+    TCatalogueRetrieval *FRetrieval = nullptr;
+    net::TServerLink *FClientSocket = nullptr;
+    TLauncherDialogs FDialogs;
     TAskFn FAsk;
-    std::function<void()> FStartupFlow;
 };
 
 } // namespace vantor
