@@ -1,0 +1,59 @@
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(CodePage, GbkByDefaultAndSwitchable)
+{
+    EXPECT_EQ(AnsiCodePage(), QByteArray("GBK"));
+    EXPECT_EQ(ToAnsi(QStringLiteral("中文")), QByteArray("\xD6\xD0\xCE\xC4"));
+    EXPECT_EQ(FromAnsi(QByteArray("\xD6\xD0\xCE\xC4")), QStringLiteral("中文"));
+    EXPECT_FALSE(SetAnsiCodePage("no-such-code-page"));
+    EXPECT_EQ(AnsiCodePage(), QByteArray("GBK"));
+    ASSERT_TRUE(SetAnsiCodePage("Big5"));
+    EXPECT_EQ(FromAnsi(ToAnsi(QStringLiteral("中文"))), QStringLiteral("中文"));
+    ASSERT_TRUE(SetAnsiCodePage("GBK"));
+}
+
+TEST(Paths, TempNamesAreNewFilesWithThePrefix)
+{
+    QTemporaryDir dir;
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    const QString a = MakeTempFile();
+    const QString b = MakeTempFile(QStringLiteral(".dll"));
+    qunsetenv("TMPDIR");
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(QFileInfo(a).isFile());
+    EXPECT_TRUE(QFileInfo(a).fileName().startsWith(QStringLiteral("tmp")));
+    EXPECT_TRUE(b.endsWith(QStringLiteral(".dll")));
+    EXPECT_TRUE(TempFolder().endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(ExecutableDir().endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo(ExecutablePath()).isExecutable());
+}
+
+TEST(Registry, KeysAndValuesIgnoreCaseAndRootsStayApart)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("registry.ini"));
+    Registry cu(RegistryRoot::CurrentUser, file);
+    Registry cr(RegistryRoot::ClassesRoot, file);
+    EXPECT_EQ(cu.ReadString(QStringLiteral("Software\\Vantor"), QStringLiteral("Path")), QString());
+    EXPECT_FALSE(cu.KeyExists(QStringLiteral("Software\\Vantor")));
+    ASSERT_TRUE(
+        cu.WriteString(QStringLiteral("\\Software\\Vantor\\"), QStringLiteral("Path"), QStringLiteral("D:\\游戏\\")));
+    EXPECT_EQ(cu.ReadString(QStringLiteral("software\\vantor"), QStringLiteral("PATH")), QStringLiteral("D:\\游戏\\"));
+    EXPECT_TRUE(cu.KeyExists(QStringLiteral("Software\\Vantor")));
+    EXPECT_FALSE(cr.ValueExists(QStringLiteral("Software\\Vantor"), QStringLiteral("Path")));
+    ASSERT_TRUE(
+        cr.WriteString(QStringLiteral("HTTP\\Shell\\open\\command"), QString(), QStringLiteral("\"/usr/bin/x\" %1")));
+    EXPECT_EQ(cr.ReadString(QStringLiteral("http\\shell\\open\\command"), QString()),
+              QStringLiteral("\"/usr/bin/x\" %1"));
+    ASSERT_TRUE(cu.DeleteValue(QStringLiteral("Software\\Vantor"), QStringLiteral("Path")));
+    EXPECT_FALSE(cu.ValueExists(QStringLiteral("Software\\Vantor"), QStringLiteral("Path")));
+}
