@@ -33,6 +33,7 @@ void PinWorkingDirectory()
     const QString own = platform::ExecutableDir();
     if (current != own) // exact, case-sensitive
         QDir::setCurrent(own);
+    Trace(QStringLiteral("工作目录 %1").arg(QDir::currentPath()));
 }
 } // namespace
 
