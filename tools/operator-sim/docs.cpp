@@ -162,7 +162,7 @@ bool TDocsService::Start(TSimHost &host, std::string &error)
     host_ = &host;
     host.Http().Get(R"(/(?:.*/)?modinfo\.json)",
                     [this](const httplib::Request &req, httplib::Response &res) { Serve("modinfo.json", req, res); });
-    host.Http().Get("/srvlist.json",
+    host.Http().Get(R"(/(?:.*/)?srvlist\.json)",
                     [this](const httplib::Request &req, httplib::Response &res) { Serve("srvlist.json", req, res); });
     host.Http().Get("/", [](const httplib::Request &, httplib::Response &res) {
         res.set_content("<html><head><meta charset=\"utf-8\"><title>凡陀</title></head>"

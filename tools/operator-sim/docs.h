@@ -3,7 +3,9 @@
 //
 // Built-in demo documents, or the files of a folder (--docs DIR). The mod info is answered at
 // "/modinfo.json" and at "/<any prefix>/modinfo.json", so a test can give the main and backup
-// addresses different paths (and different faults). The server list is "/srvlist.json".
+// addresses different paths (and different faults); the same holds for "srvlist.json". From a
+// folder, "/<prefix>/modinfo.json" is the file of that relative path when it exists, else the
+// folder's own modinfo.json. The demo mod info names "/srvlist.json".
 //
 // In files of the folder, "${SIM_BASE}" becomes "http://127.0.0.1:<http port>" and
 // "${SIM_PORT:<key>}" the port a service published under <key> ("0" when none did).
