@@ -380,6 +380,10 @@ private:
             advance();
             expectChar(']', "after the child position");
         }
+        // In the binary form a plain object's class name length byte must stay below the prefix
+        // marker 0xF0.
+        if (o.flags == 0 && o.className.size() >= 0xF0)
+            error(tok_, QStringLiteral("class name longer than 239 bytes"));
         while (!isSymbol("end") && !atObjectStart()) {
             if (tok_.kind == Tok::End)
                 error(tok_, QStringLiteral("'end' expected"));
