@@ -99,6 +99,7 @@ void TSrvlist::InitServerLst(const QString &GameList)
         byTag[json::Int64Of(o, QLatin1StringView("tag"))].append(o);
     }
 
+    const bool traced = TraceEnabled(); // a line per server is costly to compose for long lists
     for (const std::unique_ptr<TServerGroupItem> &group : FGroup) {
         const auto it = byTag.constFind(group->Tag());
         if (it == byTag.constEnd())
@@ -111,7 +112,8 @@ void TSrvlist::InitServerLst(const QString &GameList)
             const QString srvip = json::TextOf(o, QLatin1StringView("srvip"));
             if (!srvip.isEmpty()) {
                 address = srvip;
-                Trace(QStringLiteral("InitServerLst child node servip ") + address);
+                if (traced)
+                    Trace(QStringLiteral("InitServerLst child node servip ") + address);
             }
             group->AddItem(std::make_unique<TServerItem_JSON>(
                 json::TextOf(o, QLatin1StringView("name_color")), address, json::TextOf(o, QLatin1StringView("srvid")),

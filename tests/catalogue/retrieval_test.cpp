@@ -274,6 +274,20 @@ TEST_F(Retrieval, DocumentsFromAFolder)
     EXPECT_EQ(folder.Stop(), 0) << "the simulator stops cleanly on SIGTERM";
 }
 
+TEST_F(Retrieval, SlowAnswerAfterTheConnectionIsNoConnectTimeout)
+{
+    // The connect limit ends once the request is out; a slow answer is governed by the stall limit.
+    ctx_.Limits.ConnectTimeoutMs = 200;
+    ctx_.Limits.StallTimeoutMs = 10000;
+    ASSERT_TRUE(sim_->SetFault(QStringLiteral("/main/modinfo.json"), {{"delay_ms", 800}}));
+    auto r = Make(sim_->Url(QStringLiteral("/main/modinfo.json")));
+    QSignalSpy done(r.get(), &TCatalogueRetrieval::ServerListFinished);
+    EXPECT_TRUE(r->RequestModList(sim_->Url(QStringLiteral("/main/modinfo.json"))));
+    bool ok = false;
+    ASSERT_TRUE(WaitForList(*r, done, &ok));
+    EXPECT_TRUE(ok);
+}
+
 TEST_F(Retrieval, DestroyingWhileTheServerListIsFetchedCancelsTheWorker)
 {
     ASSERT_TRUE(sim_->SetFault(QStringLiteral("/srvlist.json"), {{"delay_ms", 20000}}));
