@@ -112,8 +112,7 @@ private:
             if (header.flags & Object::ffChildPos) {
                 const qsizetype at = in_.pos();
                 Value pos = readValue(depth + 1);
-                if (pos.type != ValueType::vaInt8 && pos.type != ValueType::vaInt16 &&
-                    pos.type != ValueType::vaInt32)
+                if (pos.type != ValueType::vaInt8 && pos.type != ValueType::vaInt16 && pos.type != ValueType::vaInt32)
                     in_.fail(at, QStringLiteral("child position is %1, not an integer")
                                      .arg(QLatin1String(ValueTypeName(pos.type))));
                 header.childPos = std::move(pos);
@@ -295,7 +294,10 @@ private:
 
 } // namespace
 
-QString StreamError::toString() const { return QStringLiteral("offset %1: %2").arg(offset).arg(reason); }
+QString StreamError::toString() const
+{
+    return QStringLiteral("offset %1: %2").arg(offset).arg(reason);
+}
 
 std::optional<StreamError> VisitBinary(QByteArrayView stream, StreamVisitor &visitor)
 {

@@ -49,11 +49,10 @@ bool HasLoneSurrogate(const QString &text)
 
 const char *ValueTypeName(ValueType type)
 {
-    static const char *const names[] = {"vaNull",     "vaList",    "vaInt8",       "vaInt16",  "vaInt32",
-                                        "vaExtended", "vaString",  "vaIdent",      "vaFalse",  "vaTrue",
-                                        "vaBinary",   "vaSet",     "vaLString",    "vaNil",    "vaCollection",
-                                        "vaSingle",   "vaCurrency", "vaDate",      "vaWString", "vaInt64",
-                                        "vaUTF8String", "vaDouble"};
+    static const char *const names[] = {"vaNull",    "vaList",  "vaInt8",       "vaInt16",  "vaInt32",    "vaExtended",
+                                        "vaString",  "vaIdent", "vaFalse",      "vaTrue",   "vaBinary",   "vaSet",
+                                        "vaLString", "vaNil",   "vaCollection", "vaSingle", "vaCurrency", "vaDate",
+                                        "vaWString", "vaInt64", "vaUTF8String", "vaDouble"};
     const int i = static_cast<int>(type);
     return i <= kLastValueType ? names[i] : "va?";
 }
@@ -110,7 +109,10 @@ Value Value::Nil()
     return r;
 }
 
-Value Value::Null() { return Value(); }
+Value Value::Null()
+{
+    return Value();
+}
 
 Value Value::Ident(const QByteArray &name)
 {

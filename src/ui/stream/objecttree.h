@@ -133,8 +133,8 @@ struct Object {
     // Bits of the prefix byte (0xF0 | flags) that may precede an object.
     enum Flag : quint8 { ffInherited = 0x01, ffChildPos = 0x02, ffInline = 0x04 };
 
-    quint8 flags = 0;            // low four bits of the prefix byte
-    bool explicitPrefix = false; // prefix byte present although flags are 0 (kept for exact round trip)
+    quint8 flags = 0;              // low four bits of the prefix byte
+    bool explicitPrefix = false;   // prefix byte present although flags are 0 (kept for exact round trip)
     std::optional<Value> childPos; // integer, present exactly when flags has ffChildPos
     QByteArray className;
     QByteArray name;

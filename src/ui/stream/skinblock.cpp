@@ -21,9 +21,9 @@ std::optional<QByteArray> Compress(const QByteArray &plain, QString *error)
 {
     uLongf size = compressBound(uLong(plain.size()));
     QByteArray out(qsizetype(size), '\0');
-    const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                             reinterpret_cast<const Bytef *>(plain.constData()), uLong(plain.size()),
-                             Z_BEST_COMPRESSION);
+    const int rc =
+        compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(plain.constData()),
+                  uLong(plain.size()), Z_BEST_COMPRESSION);
     if (rc != Z_OK) {
         SetError(error, QStringLiteral("zlib compression failed (%1)").arg(rc));
         return std::nullopt;
@@ -97,9 +97,10 @@ std::optional<QByteArray> OpenSkinBlock(QByteArrayView block, QString *error)
         const qsizetype produced = qsizetype(sizeof piece) - z.avail_out;
         if (rc != Z_OK && rc != Z_STREAM_END) {
             // Z_BUF_ERROR here means no progress was possible: the input ended inside the stream.
-            const QString why = rc == Z_BUF_ERROR ? QStringLiteral("zlib stream is truncated")
-                                                  : QStringLiteral("zlib stream is damaged (%1)")
-                                                        .arg(QString::fromLatin1(z.msg ? z.msg : "error"));
+            const QString why =
+                rc == Z_BUF_ERROR
+                    ? QStringLiteral("zlib stream is truncated")
+                    : QStringLiteral("zlib stream is damaged (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "error"));
             inflateEnd(&z);
             SetError(error, why);
             return std::nullopt;

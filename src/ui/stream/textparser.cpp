@@ -36,9 +36,18 @@ struct SyntaxError {
     QString message;
 };
 
-bool IsIdentStart(QChar c) { return c == u'_' || c.isLetter(); }
-bool IsIdentPart(QChar c) { return c == u'_' || c.isLetterOrNumber(); }
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsIdentStart(QChar c)
+{
+    return c == u'_' || c.isLetter();
+}
+bool IsIdentPart(QChar c)
+{
+    return c == u'_' || c.isLetterOrNumber();
+}
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 int HexDigit(QChar c)
 {
     if (c >= u'0' && c <= u'9')
@@ -173,8 +182,7 @@ private:
         t.text = s_.sliced(start, pos_ - start).toString();
         if (pos_ < s_.size()) {
             const QChar sfx = s_[pos_].toLower();
-            if ((sfx == u's' || sfx == u'c' || sfx == u'd') &&
-                (pos_ + 1 >= s_.size() || !IsIdentPart(s_[pos_ + 1]))) {
+            if ((sfx == u's' || sfx == u'c' || sfx == u'd') && (pos_ + 1 >= s_.size() || !IsIdentPart(s_[pos_ + 1]))) {
                 t.suffix = sfx;
                 isFloat = true;
                 ++pos_;
@@ -565,7 +573,10 @@ private:
 
 } // namespace
 
-QString TextError::toString() const { return QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message); }
+QString TextError::toString() const
+{
+    return QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message);
+}
 
 ParseResult ParseText(QStringView text)
 {

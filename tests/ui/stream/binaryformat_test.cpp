@@ -11,7 +11,10 @@ using namespace vantor::skin;
 namespace {
 
 // Bytes of a literal without its terminating NUL (embedded NULs kept).
-template <size_t N> QByteArray B(const char (&s)[N]) { return QByteArray(s, N - 1); }
+template <size_t N> QByteArray B(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
 
 QByteArray Stream(const Object &root)
 {
@@ -66,25 +69,39 @@ TEST(BinaryFormat, ReadsTheToolkitLayout)
         {"double 2.0", B("\x15\x00\x00\x00\x00\x00\x00\x00\x40"), Value::Double(2.0)},
         {"date", B("\x11\x00\x00\x00\x00\x00\x00\xF0\x3F"), Value::Date(1.0)},
         {"currency", B("\x10\x10\x27\x00\x00\x00\x00\x00\x00"), Value::Currency(10000)},
-        {"string", B("\x06\x03" "abc"), Value::AnsiString("abc")},
-        {"lstring", B("\x0C\x02\x00\x00\x00" "ab"), [] {
+        {"string",
+         B("\x06\x03"
+           "abc"),
+         Value::AnsiString("abc")},
+        {"lstring",
+         B("\x0C\x02\x00\x00\x00"
+           "ab"),
+         [] {
              Value v = Value::AnsiString("ab");
              v.type = ValueType::vaLString;
              return v;
          }()},
-        {"wstring", B("\x12\x02\x00\x00\x00" "A\x00\x28\x75"), Value::WString(QString::fromUtf8("A用"))},
+        {"wstring",
+         B("\x12\x02\x00\x00\x00"
+           "A\x00\x28\x75"),
+         Value::WString(QString::fromUtf8("A用"))},
         {"utf8", B("\x14\x03\x00\x00\x00\xE7\x94\xA8"), Value::Utf8String(QString::fromUtf8("用"))},
-        {"ident", B("\x07\x05" "alTop"), Value::Ident("alTop")},
+        {"ident",
+         B("\x07\x05"
+           "alTop"),
+         Value::Ident("alTop")},
         {"false", B("\x08"), Value::Boolean(false)},
         {"true", B("\x09"), Value::Boolean(true)},
         {"nil", B("\x0D"), Value::Nil()},
         {"null", B("\x00"), Value::Null()},
         {"binary", B("\x0A\x02\x00\x00\x00\xAB\xCD"), Value::Binary("\xAB\xCD")},
-        {"set", B("\x0B\x02" "ab\x01" "c\x00"), Value::Set({"ab", "c"})},
-        {"list", B("\x01\x02\x01\x01\x00\x00"),
-         Value::List({Value::IntegerOf(ValueType::vaInt8, 1), Value::List({})})},
-        {"collection", B("\x0E\x01\x04Path\x06\x01x\x00\x02\x05\x01\x00\x00"),
-         Value::Collection({path, ordered})},
+        {"set",
+         B("\x0B\x02"
+           "ab\x01"
+           "c\x00"),
+         Value::Set({"ab", "c"})},
+        {"list", B("\x01\x02\x01\x01\x00\x00"), Value::List({Value::IntegerOf(ValueType::vaInt8, 1), Value::List({})})},
+        {"collection", B("\x0E\x01\x04Path\x06\x01x\x00\x02\x05\x01\x00\x00"), Value::Collection({path, ordered})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,7 +117,9 @@ TEST(BinaryFormat, ReadsTheToolkitLayout)
 TEST(BinaryFormat, ObjectPrefixAndChildPosition)
 {
     // inherited + child position (vaInt16 2) object "B: TC" inside root "TR"
-    const QByteArray stream("TPF0\x02TR\x00\x00\xF3\x03\x02\x00\x02TC\x01" "B\x00\x00\x00", 21);
+    const QByteArray stream("TPF0\x02TR\x00\x00\xF3\x03\x02\x00\x02TC\x01"
+                            "B\x00\x00\x00",
+                            21);
     const ReadResult read = ReadBinary(stream);
     ASSERT_TRUE(read.ok()) << read.error->toString().toStdString();
     ASSERT_EQ(read.root->children.size(), 1u);
@@ -161,7 +180,8 @@ TEST(BinaryFormat, DamagedLengthsAndTypesAreReportedWithOffsets)
 {
     // Each stream: root "TX" "O", a good property "A" = 1, then property "P" whose damaged value
     // starts at offset 15.
-    const QByteArray head = B("TPF0\x02TX\x01O\x01" "A\x02\x01\x01P");
+    const QByteArray head = B("TPF0\x02TX\x01O\x01"
+                              "A\x02\x01\x01P");
     struct Case {
         const char *what;
         QByteArray value;
@@ -169,16 +189,30 @@ TEST(BinaryFormat, DamagedLengthsAndTypesAreReportedWithOffsets)
         const char *reasonPart;
     };
     const Case cases[] = {
-        {"lstring longer than the input", B("\x0C\xFF\xFF\xFF\xFF" "ab"), 20, "runs past the end"},
-        {"binary longer than the input", B("\x0A\x00\x00\x00\x10" "ab"), 20, "runs past the end"},
-        {"wstring whose byte count overflows 32 bits", B("\x12\xFF\xFF\xFF\xFF" "ab"), 16,
-         "runs past the end"},
-        {"short string longer than the input", B("\x06\xC8" "abc"), 17, "runs past the end"},
+        {"lstring longer than the input",
+         B("\x0C\xFF\xFF\xFF\xFF"
+           "ab"),
+         20, "runs past the end"},
+        {"binary longer than the input",
+         B("\x0A\x00\x00\x00\x10"
+           "ab"),
+         20, "runs past the end"},
+        {"wstring whose byte count overflows 32 bits",
+         B("\x12\xFF\xFF\xFF\xFF"
+           "ab"),
+         16, "runs past the end"},
+        {"short string longer than the input",
+         B("\x06\xC8"
+           "abc"),
+         17, "runs past the end"},
         {"unknown value type 22", B("\x16\x00\x00"), 15, "unknown value type 22"},
         {"unknown value type 255", B("\xFF"), 15, "unknown value type 255"},
         {"collection item without vaList", B("\x0E\x02\x01\x07"), 18, "vaList"},
         {"truncated int32", B("\x04\x01\x02"), 16, "needs 4 bytes"},
-        {"unterminated set", B("\x0B\x01" "a"), 18, "left"},
+        {"unterminated set",
+         B("\x0B\x01"
+           "a"),
+         18, "left"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,8 +228,8 @@ TEST(BinaryFormat, DamagedLengthsAndTypesAreReportedWithOffsets)
 
 TEST(BinaryFormat, SignatureAndEmptyInput)
 {
-    for (const QByteArray &bad : {QByteArray(), QByteArray("TPF"), B("TPF1\x02TX\x00\x00\x00"),
-                                  B("TPF0\x00\x00\x00\x00")}) {
+    for (const QByteArray &bad :
+         {QByteArray(), QByteArray("TPF"), B("TPF1\x02TX\x00\x00\x00"), B("TPF0\x00\x00\x00\x00")}) {
         const ReadResult read = ReadBinary(bad);
         EXPECT_FALSE(read.root.has_value());
         ASSERT_TRUE(read.error.has_value());
@@ -248,12 +282,20 @@ TEST(BinaryFormat, WriterRefusesTreesTheFormCannotCarry)
         std::function<void(Object &)> damage;
     };
     const Case cases[] = {
-        {"long property name", [](Object &o) { o.properties.push_back({QByteArray(256, 'a'), Value::Nil()}); }},
-        {"empty property name", [](Object &o) { o.properties.push_back({QByteArray(), Value::Nil()}); }},
+        {"long property name",
+         [](Object &o) {
+             o.properties.push_back({QByteArray(256, 'a'), Value::Nil()});
+         }},
+        {"empty property name",
+         [](Object &o) {
+             o.properties.push_back({QByteArray(), Value::Nil()});
+         }},
         {"child position without flag", [](Object &o) { o.childPos = Value::Integer(1); }},
         {"flag without child position", [](Object &o) { o.flags = Object::ffChildPos; }},
         {"vaNull inside a list",
-         [](Object &o) { o.properties.push_back({"L", Value::List({Value::Null()})}); }},
+         [](Object &o) {
+             o.properties.push_back({"L", Value::List({Value::Null()})});
+         }},
         {"extended of 8 bytes",
          [](Object &o) {
              Value v = Value::Double(1);
@@ -266,7 +308,10 @@ TEST(BinaryFormat, WriterRefusesTreesTheFormCannotCarry)
              v.type = ValueType::vaInt8;
              o.properties.push_back({"I", v});
          }},
-        {"empty set element", [](Object &o) { o.properties.push_back({"S", Value::Set({"a", ""})}); }},
+        {"empty set element",
+         [](Object &o) {
+             o.properties.push_back({"S", Value::Set({"a", ""})});
+         }},
         {"class name that reads as a prefix", [](Object &o) { o.className = QByteArray(240, 'T'); }},
         {"empty class name", [](Object &o) { o.className.clear(); }},
     };
@@ -301,15 +346,14 @@ TEST(BinaryFormat, VisitorReportsInStreamOrderAndCanSkipObjects)
     EXPECT_FALSE(VisitBinary(stream, all).has_value());
     EXPECT_EQ(all.events, (QStringList{"begin TuForm 0", "prop Left", "prop Caption", "prop ClientWidth",
                                        "begin TuLable 1", "prop Caption", "prop Font.Style", "end",
-                                       "begin TuURLButton 1", "prop URL", "prop URLKind", "prop Items", "end",
-                                       "end"}));
+                                       "begin TuURLButton 1", "prop URL", "prop URLKind", "prop Items", "end", "end"}));
 
     Recorder skipping;
     skipping.skipClass = "TuLable";
     EXPECT_FALSE(VisitBinary(stream, skipping).has_value());
-    EXPECT_EQ(skipping.events, (QStringList{"begin TuForm 0", "prop Left", "prop Caption", "prop ClientWidth",
-                                            "begin TuLable 1", "begin TuURLButton 1", "prop URL", "prop URLKind",
-                                            "prop Items", "end", "end"}));
+    EXPECT_EQ(skipping.events,
+              (QStringList{"begin TuForm 0", "prop Left", "prop Caption", "prop ClientWidth", "begin TuLable 1",
+                           "begin TuURLButton 1", "prop URL", "prop URLKind", "prop Items", "end", "end"}));
 
     // Damage inside the second child: objects still open get no end, the error comes back.
     Recorder damaged;

@@ -53,7 +53,8 @@ TEST_F(DfmFiles, CompileAndDecompileWithoutLoss)
         EXPECT_EQ(*text2, *text);
         // These forms were written by the toolkit itself; our layout is the same, so the text
         // comes back as it was, line ends aside.
-        EXPECT_EQ(text->toStdString(), QString::fromUtf8(original).replace(QLatin1String("\r\n"), QLatin1String("\n")).toStdString());
+        EXPECT_EQ(text->toStdString(),
+                  QString::fromUtf8(original).replace(QLatin1String("\r\n"), QLatin1String("\n")).toStdString());
     }
 }
 

@@ -1,7 +1,7 @@
 // Skin block: compile, compress, encipher; and the way back, refusing damaged blocks.
-#include "streamfixture.h"
 #include "app/cipher.h"
 #include "app/constants.h"
+#include "streamfixture.h"
 #include "ui/stream/binaryformat.h"
 #include "ui/stream/skinblock.h"
 #include "ui/stream/textformat.h"
@@ -24,7 +24,10 @@ QByteArray Deflate(const QByteArray &plain)
     return out;
 }
 
-QByteArray Seal(const QByteArray &packed) { return vantor::EncipherBytes(packed, QString::fromLatin1(vantor::kSkinPass)); }
+QByteArray Seal(const QByteArray &packed)
+{
+    return vantor::EncipherBytes(packed, QString::fromLatin1(vantor::kSkinPass));
+}
 
 } // namespace
 
@@ -46,7 +49,7 @@ TEST(SkinBlock, TextAndBinaryBuildTheSameStream)
     const QByteArray packed = vantor::DecipherBytes(block, QString::fromLatin1(vantor::kSkinPass));
     ASSERT_GE(packed.size(), 2);
     EXPECT_EQ((quint8(packed[0]) * 256 + quint8(packed[1])) % 31, 0); // RFC 1950 header check
-    EXPECT_EQ(packed[0] & 0x0F, 8);                                    // deflate
+    EXPECT_EQ(packed[0] & 0x0F, 8);                                   // deflate
 }
 
 TEST(SkinBlock, BuildRefusesBadSkins)

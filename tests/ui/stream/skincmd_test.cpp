@@ -1,7 +1,7 @@
 // vantor-pack's skin sub-commands and the component listing of "inspect".
+#include "common/testutil.h"
 #include "skincmd.h"
 #include "streamfixture.h"
-#include "common/testutil.h"
 #include "ui/stream/binaryformat.h"
 #include "ui/stream/skinblock.h"
 #include "ui/stream/textformat.h"
@@ -73,6 +73,7 @@ TEST(DescribeSkinTree, ListsComponentsAndDamage)
                                                        "  Status: TuLable (2 properties)\n"
                                                        "  Pay: TuURLButton (3 properties)\n"));
     const QString damaged = DescribeSkinTree(stream.left(stream.indexOf("TuURLButton") + 3));
-    EXPECT_TRUE(damaged.startsWith(QLatin1String("MainForm: TuForm (3 properties)\n  Status: TuLable (2 properties)\n")));
+    EXPECT_TRUE(
+        damaged.startsWith(QLatin1String("MainForm: TuForm (3 properties)\n  Status: TuLable (2 properties)\n")));
     EXPECT_TRUE(damaged.contains(QLatin1String("damaged at offset"))) << damaged.toStdString();
 }

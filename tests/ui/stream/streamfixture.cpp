@@ -9,7 +9,10 @@ using namespace vantor::skin;
 namespace streamtest {
 
 namespace {
-Property P(const char *name, Value v) { return Property{QByteArray(name), std::move(v)}; }
+Property P(const char *name, Value v)
+{
+    return Property{QByteArray(name), std::move(v)};
+}
 } // namespace
 
 Object EveryValueTypeTree()

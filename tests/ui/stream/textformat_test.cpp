@@ -75,34 +75,33 @@ TEST(TextFormat, LayoutFollowsTheToolkit)
     root.properties.push_back({"Empty", Value::List({})});
     root.children[0].flags = Object::ffInherited | Object::ffChildPos;
     root.children[0].childPos = Value::Integer(2);
-    const QString expected = QStringLiteral(
-        "object MainForm: TuForm\n"
-        "  Left = 0\n"
-        "  Caption = 'MainForm'\n"
-        "  ClientWidth = 867\n"
-        "  DesignSize = (\n"
-        "    579\n"
-        "    33)\n"
-        "  Glyph.Data = {\n"
-        "    1111111111111111111111111111111111111111111111111111111111111111\n"
-        "    1111111111111111}\n"
-        "  Hint = \n"
-        "    'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' +\n"
-        "    'aaaaaa'#39'bbbbbbbbbb'\n"
-        "  Empty = ()\n"
-        "  inherited Status: TuLable [2]\n"
-        "    Caption = #23601#32490\n"
-        "    Font.Style = [fsBold]\n"
-        "  end\n"
-        "  object Pay: TuURLButton\n"
-        "    URL = 'https://example.invalid/pay'\n"
-        "    URLKind = ukPayPage\n"
-        "    Items = <\n"
-        "      item\n"
-        "        FileName = 'a.png'\n"
-        "      end>\n"
-        "  end\n"
-        "end\n");
+    const QString expected = QStringLiteral("object MainForm: TuForm\n"
+                                            "  Left = 0\n"
+                                            "  Caption = 'MainForm'\n"
+                                            "  ClientWidth = 867\n"
+                                            "  DesignSize = (\n"
+                                            "    579\n"
+                                            "    33)\n"
+                                            "  Glyph.Data = {\n"
+                                            "    1111111111111111111111111111111111111111111111111111111111111111\n"
+                                            "    1111111111111111}\n"
+                                            "  Hint = \n"
+                                            "    'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' +\n"
+                                            "    'aaaaaa'#39'bbbbbbbbbb'\n"
+                                            "  Empty = ()\n"
+                                            "  inherited Status: TuLable [2]\n"
+                                            "    Caption = #23601#32490\n"
+                                            "    Font.Style = [fsBold]\n"
+                                            "  end\n"
+                                            "  object Pay: TuURLButton\n"
+                                            "    URL = 'https://example.invalid/pay'\n"
+                                            "    URLKind = ukPayPage\n"
+                                            "    Items = <\n"
+                                            "      item\n"
+                                            "        FileName = 'a.png'\n"
+                                            "      end>\n"
+                                            "  end\n"
+                                            "end\n");
     EXPECT_EQ(WriteText(root).toStdString(), expected.toStdString());
     TextOptions crlf;
     crlf.lineEnd = QStringLiteral("\r\n");
@@ -151,8 +150,8 @@ TEST(TextFormat, ParsesEveryValueForm)
         {"[akLeft, akTop]", Value::Set({"akLeft", "akTop"})},
         {"[]", Value::Set({})},
         {"[0, 7]", Value::Set({"0", "7"})},
-        {"(1 'a' (x) ())", Value::List({Value::Integer(1), Value::Text("a"), Value::List({Value::Ident("x")}),
-                                        Value::List({})})},
+        {"(1 'a' (x) ())",
+         Value::List({Value::Integer(1), Value::Text("a"), Value::List({Value::Ident("x")}), Value::List({})})},
         {"{0A0b\n   FF}", Value::Binary("\x0A\x0B\xFF")},
         {"{}", Value::Binary({})},
         {"<item [2] A = 1 end item Font.Name = 'x' end>", Value::Collection({ordered, plain})},
