@@ -9,9 +9,13 @@
 #include "app/trace.h"
 #include "catalogue/retrieval.h"
 #include "catalogue/serverinfo.h"
+#include "launch/displaysettings.h"
 #include "net/serverconnectlist.h"
 #include "net/serverlink.h"
 #include "platform/registry.h"
+#include "ui/controls.h"
+#include "ui/mainform.h"
+#include "ui/splashform.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -116,7 +120,7 @@ int TuClientApp::MaxClient() const
 
 void TuClientApp::LoadResolutions()
 {
-    // The resolution list belongs to the skin; without one there is nothing to fill.
+    vantor::LoadResolutions(MainForm());
 }
 
 // ---- gate link
@@ -167,7 +171,18 @@ void TuClientApp::SaveSettings()
 void TuClientApp::AttachMainForm(TMainForm *form, const TBoundControls &controls)
 {
     FMainForm = form;
+    FMainWidget = form;
     FControls = controls;
+    TCatalogueContext &catalogue = FRetrieval->Context();
+    catalogue.TreeView = controls.TreeView;
+    catalogue.OpenWebPane = nullptr;
+    if (TuWebBrowser *web = controls.WebBrowser) {
+        QPointer<TuWebBrowser> pane(web);
+        catalogue.OpenWebPane = [pane] {
+            if (pane)
+                pane->Navigate(pane->OpenUrl);
+        };
+    }
 }
 
 void TuClientApp::Open()
@@ -178,7 +193,12 @@ void TuClientApp::Open()
 
 void TuClientApp::ShowDefaultAccount()
 {
-    // Filled in once the skin edits are wired.
+    if (!FControls.EditID || DefaultAccount.isEmpty())
+        return;
+    FControls.EditID->SetHelpText(QString());
+    FControls.EditID->setText(DefaultAccount);
+    if (FControls.EditPW)
+        FControls.EditPW->clear();
 }
 
 void TuClientApp::OnStartupTimer()
@@ -286,23 +306,74 @@ void TuClientApp::OpenURL(const QString &address)
     QDesktopServices::openUrl(url);
 }
 
-// Operations whose dialogs and flows are wired by their subsystems.
+// ---- dialogs
+
+void TuClientApp::ShowNewAccount()
+{
+    if (!FDialogs.NewAccount)
+        return;
+    PlaceDialog(FDialogs.NewAccount);
+    FDialogs.NewAccount->Initializa(FServerInfo.get());
+    FDialogs.NewAccount->show();
+}
+
+void TuClientApp::ShowChangePassword()
+{
+    if (!FDialogs.ChangePwd)
+        return;
+    PlaceDialog(FDialogs.ChangePwd);
+    FDialogs.ChangePwd->EnableSubmit();
+    FDialogs.ChangePwd->exec();
+}
+
+void TuClientApp::ShowGetBackPassword()
+{
+    if (!FDialogs.GetBackPwd)
+        return;
+    PlaceDialog(FDialogs.GetBackPwd);
+    FDialogs.GetBackPwd->exec();
+}
+
+void TuClientApp::ShowSetting()
+{
+    auto *dialog = qobject_cast<TFrmSetting *>(FDialogs.Setting);
+    if (!dialog)
+        return;
+    PlaceDialog(dialog);
+    RunSettingDialog(dialog, GetSettingsFileName()); // saves the settings file on OK only
+}
+
+void TuClientApp::ToggleResolutionList()
+{
+    vantor::ToggleResolutionList(FControls.ResolutionCombobox);
+}
+void TuClientApp::ResolutionComboboxChange(TuResolutionCombobox *sender)
+{
+    vantor::ResolutionComboboxChange(sender);
+}
+
+// ---- server tree and combo box
+
+void TuClientApp::TreeChangeNode(TuTreeView *, QTreeWidgetItem *) {}
+
+void TuClientApp::TreeMouseDown(TuTreeView *tree, Qt::MouseButton button, QPoint pos)
+{
+    FClientSocket->TreeMouseDown(tree, button, pos);
+}
+
+void TuClientApp::ServerComboboxChange(TuServerCombobox *sender)
+{
+    FClientSocket->ServerComboboxChange(sender);
+}
+
+// Operations of the game start, the account service and the updates; their flows come with them.
 void TuClientApp::StartGame()
 {
-    Trace(QStringLiteral("StartGame"));
+    Trace(QStringLiteral("开始游戏"));
 }
-void TuClientApp::ShowNewAccount() {}
-void TuClientApp::ShowChangePassword() {}
-void TuClientApp::ShowGetBackPassword() {}
-void TuClientApp::ShowSetting() {}
 void TuClientApp::RepairClient() {}
-void TuClientApp::ToggleResolutionList() {}
 void TuClientApp::ShowPhoneRegister() {}
 void TuClientApp::SetLoginPasswd() {}
-void TuClientApp::TreeChangeNode(TuTreeView *, QTreeWidgetItem *) {}
-void TuClientApp::TreeMouseDown(TuTreeView *, Qt::MouseButton, QPoint) {}
-void TuClientApp::ServerComboboxChange(TuServerCombobox *) {}
-void TuClientApp::ResolutionComboboxChange(TuResolutionCombobox *) {}
 void TuClientApp::PhoneLbMouseDown(TuPhoneBtn *, Qt::MouseButton, QPoint) {}
 
 } // namespace vantor

@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include "account/changepwd.h"
+#include "account/getbackpwd.h"
+#include "account/newaccount.h"
 #include "app/clientapp.h"
 #include "app/constants.h"
 #include "app/exeinfo.h"
@@ -7,8 +10,12 @@
 #include "app/paintprobe.h"
 #include "app/trace.h"
 #include "install/colordepth.h"
+#include "launch/displaysettings.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
+#include "ui/mainform.h"
+#include "ui/splashform.h"
+#include "ui/treeview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,17 +23,6 @@
 
 namespace vantor {
 namespace {
-// Bring a window to the front as the second start asks: show it normally, raise, activate.
-void RaiseWindow(QWidget *w)
-{
-    if (!w)
-        return;
-    Trace(QStringLiteral("激活已运行的登陆器"));
-    w->showNormal();
-    w->raise();
-    w->activateWindow();
-}
-
 void PinWorkingDirectory()
 {
     const QString current = QDir::currentPath() + QLatin1Char('/');
@@ -75,17 +71,39 @@ int RunLauncher(QApplication &app)
     // 7-8.
     PinWorkingDirectory();
 
-    // 9. Windows.
-    QWidget mainWindow;
-    mainWindow.setObjectName(QStringLiteral("MainForm"));
-    mainWindow.setWindowTitle(AppTitle);
-    mainWindow.resize(867, 461);
-    uHomePath = platform::ExecutableDir();
-    ClientApp->SetMainWidget(&mainWindow);
-    instance.SetRaiseHandler([&mainWindow] { RaiseWindow(&mainWindow); });
-    ClientApp->Open();
-    QuitAfterFirstPaintIfAsked(&mainWindow);
-    mainWindow.show();
+    // 9. Windows: the splash window first (it is the application's first window), then the main
+    // window, which builds itself from the skin and opens the controller, then the dialogs.
+    TSplashForm_Login_Vantorix splash;
+    TLauncherDialogs dialogs;
+    TSplashHooks hooks;
+    hooks.Title = [] { return AppTitle; };
+    hooks.MaxClient = [ClientApp] { return ClientApp->MaxClient(); };
+    hooks.AutoConnect = [ClientApp] {
+        const TBoundControls &c = ClientApp->Controls();
+        if (c.TreeView && c.TreeView->currentItem())
+            ClientApp->ConnectServer(c.TreeView->currentItem());
+    };
+    hooks.Dialogs = [&dialogs] { return QList<QWidget *>{dialogs.ChangePwd, dialogs.NewAccount, dialogs.Setting}; };
+    splash.SetHooks(hooks);
+    instance.SetRaiseHandler([&splash] {
+        Trace(QStringLiteral("激活已运行的登陆器"));
+        splash.BringToFront();
+    });
+
+    TMainForm mainForm(ClientApp, &splash);
+    splash.SetMainForm(&mainForm);
+    mainForm.FormCreate();
+
+    TFRMChangePWD changePwd(&mainForm);
+    TFrmSetting setting(&mainForm);
+    TFrmNewAccount newAccount(&mainForm);
+    TfrmGetBackPwd getBackPwd(&mainForm);
+    dialogs = TLauncherDialogs{&changePwd, &setting, &newAccount, &getBackPwd};
+    ClientApp->AttachDialogs(dialogs);
+
+    QuitAfterFirstPaintIfAsked(&mainForm);
+    splash.show();
+    mainForm.show();
 
     // 10. Message loop. A terminate request made during start-up ends it at once.
     int code = 0;
