@@ -38,7 +38,9 @@ bool TDocsService::TakeOption(const std::string &name, const std::string &value,
 
 std::string TDocsService::Usage() const
 {
-    return "  --docs DIR               serve modinfo.json and srvlist.json from DIR instead of the demo\n";
+    return "  --docs DIR               serve modinfo.json and srvlist.json from DIR instead of the demo;\n"
+           "                           ${SIM_BASE} and ${SIM_PORT:<key>} in them are filled in\n"
+           "documents: GET [/<prefix>]/modinfo.json, GET [/<prefix>]/srvlist.json, GET / (home page)\n";
 }
 
 std::string TDocsService::DemoModInfo(const std::string &base)
