@@ -367,6 +367,19 @@ TEST_F(Retrieval, ModInfoStreamIsReadFromTheStart)
     EXPECT_TRUE(info_.Modinfo().ServerLstUrl().isEmpty());
     EXPECT_FALSE(r->SrvListFetchRunning()) << "no address, no worker";
 
+    // Operators also publish UTF-8; read in the ANSI code page, only the stored-only texts suffer.
+    QByteArray utf8 = QStringLiteral(R"({"modData":[{"name":"龙","srvlist":"%1"}]})")
+                          .arg(sim_->Url(QStringLiteral("/srvlist.json")))
+                          .toUtf8();
+    QBuffer utf8Stream(&utf8);
+    utf8Stream.open(QIODevice::ReadOnly);
+    QSignalSpy done(r.get(), &TCatalogueRetrieval::ServerListFinished);
+    r->LoadModInfo(utf8Stream);
+    EXPECT_EQ(info_.Modinfo().ServerLstUrl(), sim_->Url(QStringLiteral("/srvlist.json")));
+    bool ok = false;
+    ASSERT_TRUE(WaitForList(*r, done, &ok));
+    EXPECT_TRUE(ok);
+
     QByteArray missing = R"({"resVer":"1"})";
     QBuffer bad(&missing);
     bad.open(QIODevice::ReadOnly);
