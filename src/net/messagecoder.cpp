@@ -175,6 +175,8 @@ TDefaultMessage DecodeDefaultMessage(QByteArrayView value)
 
 bool SetServerKey(const QString &key)
 {
+    if (key.isEmpty())
+        return false; // servers from the documents carry no key
     QString plain;
     try {
         plain = DecipherStringFixed(key);

@@ -2,6 +2,7 @@
 // Prints one JSON line with its ports on stdout once everything listens, then runs until SIGTERM
 // or SIGINT and stops cleanly.
 #include "docs.h"
+#include "gate.h"
 #include "simhost.h"
 
 #include <csignal>
@@ -19,6 +20,7 @@ namespace {
 void RegisterServices(sim::TSimHost &host)
 {
     host.Add(std::make_unique<sim::TDocsService>());
+    host.Add(std::make_unique<sim::TGateService>());
 }
 
 } // namespace
