@@ -23,6 +23,9 @@ inline constexpr char kStreamSignature[] = "TPF0";
 inline constexpr int kSignatureSize = 4;
 // Objects, lists and collections nested deeper than this end the read with an error.
 inline constexpr int kMaxNesting = 64;
+// Objects, values and collection items in one stream. A tree node takes far more memory than the
+// one byte it may take in the stream, so the count is bounded as well (a skin has a few thousand).
+inline constexpr int kMaxNodes = 1000000;
 
 struct StreamError {
     qint64 offset = 0; // byte offset in the stream where the damage was found

@@ -93,6 +93,12 @@ public:
     }
 
 private:
+    void countNode(qsizetype at)
+    {
+        if (++nodes_ > kMaxNodes)
+            in_.fail(at, QStringLiteral("more than %1 objects and values").arg(kMaxNodes));
+    }
+
     void checkDepth(int depth, qsizetype at)
     {
         if (depth > kMaxNesting)
@@ -103,6 +109,7 @@ private:
     {
         const qsizetype start = in_.pos();
         checkDepth(depth, start);
+        countNode(start);
         Object header;
         const quint8 first = in_.peek("object");
         if ((first & kPrefixMask) == kPrefixMask) {
@@ -157,6 +164,7 @@ private:
     {
         const qsizetype at = in_.pos();
         checkDepth(depth, at);
+        countNode(at);
         const quint8 t = in_.u8("value type");
         if (t > kLastValueType)
             in_.fail(at, QStringLiteral("unknown value type %1").arg(t));
@@ -232,6 +240,7 @@ private:
             break;
         case ValueType::vaCollection:
             while (in_.peek("collection") != kEndOfList) {
+                countNode(in_.pos());
                 CollectionItem item;
                 const quint8 next = in_.peek("collection item");
                 if (next == quint8(ValueType::vaInt8) || next == quint8(ValueType::vaInt16) ||
@@ -252,6 +261,7 @@ private:
 
     Cursor in_;
     StreamVisitor &visitor_;
+    int nodes_ = 0;
 };
 
 // Builds the tree; on damage the objects still open are folded into their parents, so what was

@@ -13,10 +13,12 @@ struct Refusal {
 class Writer {
 public:
     QByteArray out;
+    int nodes_ = 0;
 
     void object(const Object &o, int depth)
     {
         checkDepth(depth);
+        countNode();
         if (o.flags > 0x0F)
             refuse(QStringLiteral("object flags %1 do not fit the prefix byte").arg(o.flags));
         if (bool(o.flags & Object::ffChildPos) != o.childPos.has_value())
@@ -44,6 +46,13 @@ public:
 
 private:
     [[noreturn]] static void refuse(const QString &reason) { throw Refusal{reason}; }
+
+    // Bounded like the reader, so that whatever is written reads back.
+    void countNode()
+    {
+        if (++nodes_ > kMaxNodes)
+            refuse(QStringLiteral("more than %1 objects and values").arg(kMaxNodes));
+    }
 
     static void checkDepth(int depth)
     {
@@ -108,6 +117,7 @@ private:
     void value(const Value &v, int depth)
     {
         checkDepth(depth);
+        countNode();
         if (static_cast<int>(v.type) > kLastValueType)
             refuse(QStringLiteral("unknown value type %1").arg(int(v.type)));
         out.append(char(v.type));
@@ -182,6 +192,7 @@ private:
                     value(*item.order, depth + 1);
                 }
                 checkDepth(depth + 1);
+                countNode();
                 out.append(char(ValueType::vaList));
                 properties(item.properties, depth + 1);
             }

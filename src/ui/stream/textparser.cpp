@@ -354,6 +354,12 @@ private:
         return ahead.next().kind == Tok::Symbol;
     }
 
+    void countNode()
+    {
+        if (++nodes_ > kMaxNodes)
+            error(tok_, QStringLiteral("more than %1 objects and values").arg(kMaxNodes));
+    }
+
     void checkDepth(int depth)
     {
         if (depth > kMaxNesting)
@@ -363,6 +369,7 @@ private:
     Object parseObject(int depth)
     {
         checkDepth(depth);
+        countNode();
         Object o;
         if (isSymbol("inherited"))
             o.flags |= Object::ffInherited;
@@ -383,6 +390,7 @@ private:
             advance();
             if (tok_.kind != Tok::Integer)
                 error(tok_, QStringLiteral("child position expected"));
+            countNode();
             o.childPos = smallInteger(tok_);
             o.flags |= Object::ffChildPos;
             advance();
@@ -425,6 +433,7 @@ private:
     Value parseValue(int depth, bool inList)
     {
         checkDepth(depth);
+        countNode();
         const Token t = tok_;
         switch (t.kind) {
         case Tok::End:
@@ -505,11 +514,13 @@ private:
                     error(tok_, QStringLiteral("'item' or '>' expected"));
                 advance();
                 checkDepth(depth + 1);
+                countNode();
                 CollectionItem item;
                 if (isChar('[')) {
                     advance();
                     if (tok_.kind != Tok::Integer)
                         error(tok_, QStringLiteral("item order expected"));
+                    countNode();
                     item.order = smallInteger(tok_);
                     advance();
                     expectChar(']', "after the item order");
@@ -569,6 +580,7 @@ private:
 
     Lexer lex_;
     Token tok_;
+    int nodes_ = 0;
 };
 
 } // namespace

@@ -363,3 +363,17 @@ TEST(BinaryFormat, VisitorReportsInStreamOrderAndCanSkipObjects)
     EXPECT_EQ(damaged.events.last(), QStringLiteral("prop URL"));
     EXPECT_EQ(damaged.events.count(QStringLiteral("end")), 1);
 }
+
+// A tree node costs far more memory than the byte it may take in the stream: the count is bounded.
+TEST(BinaryFormat, NodeCountIsBounded)
+{
+    // Root object + property value (the list) + elements.
+    const int fitting = kMaxNodes - 2;
+    QByteArray list = B("\x01") + QByteArray(fitting, char(ValueType::vaTrue)) + B("\x00");
+    EXPECT_TRUE(ReadBinary(OneProperty(list)).ok());
+    list.insert(1, char(ValueType::vaTrue));
+    const ReadResult read = ReadBinary(OneProperty(list));
+    ASSERT_TRUE(read.error.has_value());
+    EXPECT_TRUE(read.error->reason.contains(QLatin1String("more than"))) << read.error->reason.toStdString();
+    EXPECT_EQ(read.error->offset, 12 + kMaxNodes - 2); // the element that is one too many
+}

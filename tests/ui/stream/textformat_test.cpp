@@ -249,3 +249,13 @@ TEST(TextFormat, BytesAreUtf8OrAnsi)
     ASSERT_TRUE(fromAnsi.ok());
     EXPECT_EQ(fromAnsi.root->property("Caption")->toText(), caption);
 }
+
+TEST(TextFormat, NodeCountIsBounded)
+{
+    QString many = QStringLiteral("object A: TB\n  P = (");
+    many += QStringLiteral(" 1").repeated(kMaxNodes);
+    many += QStringLiteral(")\nend\n");
+    const ParseResult r = ParseText(many);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_TRUE(r.error->message.contains(QLatin1String("more than")));
+}
