@@ -48,6 +48,16 @@ TMainForm::TMainForm(IuMainFormHost *host, TSplashForm_Login_Vantorix *splash, Q
 
 TMainForm::~TMainForm() = default;
 
+TSplashForm_Login_Vantorix *TMainForm::Splash() const
+{
+    return splash_;
+}
+
+void TMainForm::SetSplash(TSplashForm_Login_Vantorix *splash)
+{
+    splash_ = splash;
+}
+
 void TMainForm::FormCreate()
 {
     uHomePath = platform::ExecutableDir();

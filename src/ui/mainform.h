@@ -44,8 +44,8 @@ public:
     const TBoundControls &BoundControls() const { return bound_; }
     const TSkinBuildReport &BuildReport() const { return report_; }
 
-    TSplashForm_Login_Vantorix *Splash() const { return splash_; }
-    void SetSplash(TSplashForm_Login_Vantorix *splash) { splash_ = splash; }
+    TSplashForm_Login_Vantorix *Splash() const;
+    void SetSplash(TSplashForm_Login_Vantorix *splash);
 
     // Node colouring of the server tree: groups yellow; server nodes lime while active, red
     // otherwise; the selected node bold.

@@ -39,11 +39,17 @@ std::optional<TPicture> DecodeGraphic(QByteArrayView bytes)
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
         return std::nullopt;
-    picture.animated = format == "gif" && reader.supportsAnimation() && reader.imageCount() > 1;
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
     picture.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (format == "gif") {
+        // Counting frames walks the whole file; a reader of its own keeps the first one intact.
+        QBuffer frames(&picture.bytes);
+        frames.open(QIODevice::ReadOnly);
+        QImageReader counter(&frames, format);
+        picture.animated = counter.supportsAnimation() && counter.imageCount() > 1;
+    }
     return picture;
 }
 
