@@ -86,8 +86,11 @@ TPropertyEntry ColorEntry(QPalette::ColorRole role = QPalette::Base)
                     return false;
                 QPalette pal = w->palette();
                 pal.setColor(role, *color);
-                if (role == QPalette::Base)
+                if (role == QPalette::Base) {
+                    // Edits, lists and closed combo boxes paint with different roles.
                     pal.setColor(QPalette::Window, *color);
+                    pal.setColor(QPalette::Button, *color);
+                }
                 w->setPalette(pal);
                 return true;
             }};
