@@ -75,7 +75,8 @@ TServerConnectList &TServerLink::ConnectList() const
 
 bool TServerLink::ValidServer(const vantor::TServerItem *item) const
 {
-    return item && !item->Host().isEmpty() && item->Port() > 0;
+    // A port past 65535 would be cut to another port by the socket; such a server is no server.
+    return item && !item->Host().isEmpty() && item->Port() > 0 && item->Port() <= 65535;
 }
 
 void TServerLink::TreeMouseDown(vantor::TuTreeView *tree, Qt::MouseButton, QPoint pos)

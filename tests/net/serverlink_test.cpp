@@ -178,11 +178,16 @@ TEST_F(ServerLinkTest, GroupNodeDisablesButtonsButKeepsTheConnection)
     link->ConnectServer(nullptr);
     EXPECT_EQ(statuses.size(), before);
 
-    // A server without a port is no server either.
-    servers.GetItem(1)->SetPort(0);
-    link->ConnectServer(nodes[1]);
-    EXPECT_EQ(LastText(), QStringLiteral("请选择服务器..."));
-    EXPECT_TRUE(link->Connected());
+    // A server without a usable port is no server either.
+    for (int port : {0, -1, 65536 + gates[1]->Port()}) {
+        servers.GetItem(1)->SetPort(port);
+        statuses.clear();
+        link->ConnectServer(nodes[1]);
+        ASSERT_EQ(statuses.size(), 1u) << port;
+        EXPECT_EQ(LastText(), QStringLiteral("请选择服务器...")) << port;
+        EXPECT_TRUE(link->Connected());
+    }
+    EXPECT_EQ(gates[1]->Count("connected"), 0);
 }
 
 TEST_F(ServerLinkTest, RefusedConnection)
