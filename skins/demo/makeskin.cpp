@@ -369,12 +369,12 @@ int main(int argc, char **argv)
         pictures[QString(kind) + "_hot"] = Icon(kind, true);
     }
     const ButtonStyle gold{QColor(252, 214, 120), QColor(196, 122, 36), QColor(96, 52, 12), QColor(60, 24, 0), 24, 10};
-    const ButtonStyle dark{QColor(58, 52, 104), QColor(30, 26, 60), QColor(214, 170, 90, 180), QColor(245, 225, 180),
-                           12, 5};
-    const ButtonStyle link{QColor(40, 36, 76, 200), QColor(20, 18, 44, 200), QColor(214, 170, 90, 150),
-                           QColor(245, 225, 180), 13, 14};
-    const ButtonStyle green{QColor(90, 170, 110), QColor(30, 100, 60), QColor(20, 60, 30), QColor(240, 255, 240),
-                            13, 5};
+    const ButtonStyle dark{
+        QColor(58, 52, 104), QColor(30, 26, 60), QColor(214, 170, 90, 180), QColor(245, 225, 180), 12, 5};
+    const ButtonStyle link{
+        QColor(40, 36, 76, 200), QColor(20, 18, 44, 200), QColor(214, 170, 90, 150), QColor(245, 225, 180), 13, 14};
+    const ButtonStyle green{
+        QColor(90, 170, 110), QColor(30, 100, 60), QColor(20, 60, 30), QColor(240, 255, 240), 13, 5};
     struct Spec {
         const char *name;
         QSize size;
@@ -401,9 +401,10 @@ int main(int argc, char **argv)
         pictures[QString(b.name) + "_down"] = Button(b.size, text, *b.style, Down);
         pictures[QString(b.name) + "_disabled"] = Button(b.size, text, *b.style, Disabled);
     }
-    const ButtonStyle banner{QColor(70, 40, 110, 210), QColor(30, 30, 70, 210), QColor(214, 170, 90, 150),
-                             QColor(255, 230, 170), 13, 6};
-    pictures["notice"] = Button({380, 28}, QStringLiteral("公告：新服「星陨」今晚 20:00 开启，首日登录即送豪礼！"), banner, Normal);
+    const ButtonStyle banner{
+        QColor(70, 40, 110, 210), QColor(30, 30, 70, 210), QColor(214, 170, 90, 150), QColor(255, 230, 170), 13, 6};
+    pictures["notice"] =
+        Button({380, 28}, QStringLiteral("公告：新服「星陨」今晚 20:00 开启，首日登录即送豪礼！"), banner, Normal);
 
     std::map<QString, QByteArray> data;
     for (const auto &[name, image] : pictures) {

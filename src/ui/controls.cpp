@@ -21,8 +21,7 @@ constexpr char kHintProperty[] = "vantorSkinHint";
 
 // Runs one controller call from a click. A failure inside the controller must not unwind through
 // Qt's event delivery: it is traced and the click ends there.
-template <typename Call>
-void CallApplication(const char *what, Call call)
+template <typename Call> void CallApplication(const char *what, Call call)
 {
     IuApplication *app = SkinApplication();
     if (!app)

@@ -114,14 +114,14 @@ protected:
     void Click() override;
 };
 
-#define VANTOR_CALL_BUTTON(ClassName)                                                                              \
-    class ClassName : public TuImageButton {                                                                       \
-        Q_OBJECT                                                                                                   \
-    public:                                                                                                        \
-        using TuImageButton::TuImageButton;                                                                        \
-                                                                                                                   \
-    protected:                                                                                                     \
-        void Click() override;                                                                                     \
+#define VANTOR_CALL_BUTTON(ClassName)                                                                                  \
+    class ClassName : public TuImageButton {                                                                           \
+        Q_OBJECT                                                                                                       \
+    public:                                                                                                            \
+        using TuImageButton::TuImageButton;                                                                            \
+                                                                                                                       \
+    protected:                                                                                                         \
+        void Click() override;                                                                                         \
     };
 VANTOR_CALL_BUTTON(TuConfigButton)
 VANTOR_CALL_BUTTON(TuRegisterButton)
@@ -190,8 +190,8 @@ public:
     QColor BackgroundColor{0xF0, 0xF0, 0xF0};
     bool Transparent = false;
     TProgressBarStyle Style = pbsBlue;
-    QColor Color{0x33, 0x99, 0xFF};      // pbsColor
-    QColor ColorStart, ColorEnd;          // pbsCustom (Colors.Start, Colors.End)
+    QColor Color{0x33, 0x99, 0xFF}; // pbsColor
+    QColor ColorStart, ColorEnd;    // pbsCustom (Colors.Start, Colors.End)
     QColor BorderColor{0xBC, 0xBC, 0xBC};
 
 protected:

@@ -34,17 +34,17 @@ class IuApplication {
 public:
     virtual ~IuApplication() = default;
 
-    virtual void StartGame() = 0;                         // TuStartBtton
-    virtual void CloseLauncher() = 0;                     // TuCloseButton
-    virtual void ShowNewAccount() = 0;                    // TuRegisterButton
-    virtual void ShowChangePassword() = 0;                // TuChangePassButton
-    virtual void ShowGetBackPassword() = 0;               // TuGetBackPassButton
-    virtual void OpenURL(const QString &address) = 0;     // TuURLButton, with its own URL
-    virtual void ShowSetting() = 0;                       // TuConfigButton
-    virtual void RepairClient() = 0;                      // TuRepairButton
-    virtual void ToggleResolutionList() = 0;              // TuResolutionButton
-    virtual void ShowPhoneRegister() = 0;                 // TuPhoneRepairButton
-    virtual void SetLoginPasswd() = 0;                    // TLoginExchange, after it flipped Check
+    virtual void StartGame() = 0;                     // TuStartBtton
+    virtual void CloseLauncher() = 0;                 // TuCloseButton
+    virtual void ShowNewAccount() = 0;                // TuRegisterButton
+    virtual void ShowChangePassword() = 0;            // TuChangePassButton
+    virtual void ShowGetBackPassword() = 0;           // TuGetBackPassButton
+    virtual void OpenURL(const QString &address) = 0; // TuURLButton, with its own URL
+    virtual void ShowSetting() = 0;                   // TuConfigButton
+    virtual void RepairClient() = 0;                  // TuRepairButton
+    virtual void ToggleResolutionList() = 0;          // TuResolutionButton
+    virtual void ShowPhoneRegister() = 0;             // TuPhoneRepairButton
+    virtual void SetLoginPasswd() = 0;                // TLoginExchange, after it flipped Check
 };
 
 // The process-wide skin application reference. Controls test it before every call; an empty

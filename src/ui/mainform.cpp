@@ -18,8 +18,7 @@ namespace vantor {
 
 namespace {
 
-template <typename T>
-bool Is(const QWidget *w)
+template <typename T> bool Is(const QWidget *w)
 {
     // Exact class: a subclass does not match.
     return w->metaObject() == &T::staticMetaObject;

@@ -37,7 +37,8 @@ std::optional<TPicture> DecodeGraphic(QByteArrayView bytes)
     reader.setAutoTransform(false);
     // Check the stated size before anything is allocated for the pixels.
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
+        qint64(size.width()) * size.height() > kMaxPicturePixels)
         return std::nullopt;
     QImage image;
     if (!reader.read(&image) || image.isNull())

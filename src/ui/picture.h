@@ -9,8 +9,10 @@
 
 namespace vantor {
 
-// Pictures larger than this in either direction are refused as damaged.
-inline constexpr int kMaxPictureSide = 8192;
+// Pictures larger than this (either side, or in pixels) are refused as damaged: a few bytes of
+// compressed data must not make the launcher allocate hundreds of megabytes.
+inline constexpr int kMaxPictureSide = 4096;
+inline constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
 
 struct TPicture {
     QByteArray format; // "png", "gif", "bmp", "jpeg"

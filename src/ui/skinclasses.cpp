@@ -16,8 +16,7 @@ using skin::ValueType;
 constexpr qint64 kMaxCoordinate = 32767;
 constexpr qint64 kMaxExtent = 16384;
 
-template <typename W, typename F>
-TPropertyEntry Entry(const char *name, F f)
+template <typename W, typename F> TPropertyEntry Entry(const char *name, F f)
 {
     return {QByteArray(name), [f](QWidget *w, QByteArrayView sub, const Value &v) -> bool {
                 W *t = qobject_cast<W *>(w);
@@ -25,8 +24,7 @@ TPropertyEntry Entry(const char *name, F f)
             }};
 }
 
-template <typename W>
-TPropertyEntry Bool(const char *name, void (*set)(W *, bool))
+template <typename W> TPropertyEntry Bool(const char *name, void (*set)(W *, bool))
 {
     return Entry<W>(name, [set](W *w, QByteArrayView, const Value &v) {
         const auto b = v.toBoolean();
@@ -103,8 +101,7 @@ std::optional<TPicture> PictureOf(QByteArrayView sub, const Value &v)
     return DecodePictureData(v.bytes);
 }
 
-template <typename W>
-TPropertyEntry PictureEntry(const char *prefix, TPicture W::*member)
+template <typename W> TPropertyEntry PictureEntry(const char *prefix, TPicture W::*member)
 {
     return Entry<W>(prefix, [member](W *w, QByteArrayView sub, const Value &v) {
         auto picture = PictureOf(sub, v);
@@ -204,9 +201,9 @@ std::vector<TPropertyEntry> CommonProperties()
                      w->setEnabled(*b);
                      return true;
                  }});
-    for (const char *name : {"HelpType", "HelpKeyword", "HelpContext", "CustomHint", "ParentCustomHint",
-                             "ShowHint", "ParentShowHint", "ParentFont", "ParentColor", "TabOrder", "TabStop",
-                             "Anchors", "ExplicitLeft", "ExplicitTop", "ExplicitWidth", "ExplicitHeight"})
+    for (const char *name : {"HelpType", "HelpKeyword", "HelpContext", "CustomHint", "ParentCustomHint", "ShowHint",
+                             "ParentShowHint", "ParentFont", "ParentColor", "TabOrder", "TabStop", "Anchors",
+                             "ExplicitLeft", "ExplicitTop", "ExplicitWidth", "ExplicitHeight"})
         t.push_back(Accept(name));
     return t;
 }
@@ -262,8 +259,7 @@ std::optional<TProgressBarStyle> ProgressStyleOf(const Value &v)
     return std::nullopt;
 }
 
-template <typename W>
-TPropertyEntry ColorMember(const char *name, QColor W::*member)
+template <typename W> TPropertyEntry ColorMember(const char *name, QColor W::*member)
 {
     return Entry<W>(name, [member](W *w, QByteArrayView, const Value &v) {
         const auto c = ColorFromValue(v);
@@ -373,7 +369,7 @@ std::vector<TPropertyEntry> ImageProperties()
 
 std::vector<TPropertyEntry> ComboProperties(std::vector<TPropertyEntry> extra)
 {
-    std::vector<TPropertyEntry> t = {FontEntry(), ColorEntry(), Accept("Align"), Accept("BevelInner"),
+    std::vector<TPropertyEntry> t = {FontEntry(),         ColorEntry(),         Accept("Align"), Accept("BevelInner"),
                                      Accept("BevelKind"), Accept("BevelOuter"), Accept("Style")};
     for (TPropertyEntry &e : extra)
         t.push_back(std::move(e));
@@ -499,8 +495,7 @@ std::vector<TPropertyEntry> FormProperties()
     });
 }
 
-template <typename W>
-TSkinClass Class(const char *name, std::vector<TPropertyEntry> properties)
+template <typename W> TSkinClass Class(const char *name, std::vector<TPropertyEntry> properties)
 {
     return {QByteArray(name), &W::staticMetaObject, [](QWidget *parent) -> QWidget * { return new W(parent); },
             std::move(properties)};
@@ -510,20 +505,19 @@ std::vector<TSkinClass> MakeClasses()
 {
     std::vector<TSkinClass> c;
     c.push_back(Class<TuImageButton>("TuImageButton", ImageButtonProperties()));
-    c.push_back(Class<TuURLButton>(
-        "TuURLButton",
-        ImageButtonProperties({
-            Entry<TuURLButton>("URL",
-                               [](TuURLButton *w, QByteArrayView, const Value &v) {
-                                   const auto text = v.toText();
-                                   return text ? (w->URL = *text, true) : false;
-                               }),
-            Entry<TuURLButton>("URLKind",
-                               [](TuURLButton *w, QByteArrayView, const Value &v) {
-                                   const auto kind = URLKindOf(v);
-                                   return kind ? (w->URLKind = *kind, true) : false;
-                               }),
-        })));
+    c.push_back(
+        Class<TuURLButton>("TuURLButton", ImageButtonProperties({
+                                              Entry<TuURLButton>("URL",
+                                                                 [](TuURLButton *w, QByteArrayView, const Value &v) {
+                                                                     const auto text = v.toText();
+                                                                     return text ? (w->URL = *text, true) : false;
+                                                                 }),
+                                              Entry<TuURLButton>("URLKind",
+                                                                 [](TuURLButton *w, QByteArrayView, const Value &v) {
+                                                                     const auto kind = URLKindOf(v);
+                                                                     return kind ? (w->URLKind = *kind, true) : false;
+                                                                 }),
+                                          })));
     c.push_back(Class<TuStartBtton>("TuStartBtton", ImageButtonProperties()));
     c.push_back(Class<TuMinimizeButton>("TuMinimizeButton", ImageButtonProperties()));
     c.push_back(Class<TuCloseButton>("TuCloseButton", ImageButtonProperties()));
@@ -531,17 +525,17 @@ std::vector<TSkinClass> MakeClasses()
     c.push_back(Class<TuRegisterButton>("TuRegisterButton", ImageButtonProperties()));
     c.push_back(Class<TuChangePassButton>("TuChangePassButton", ImageButtonProperties()));
     c.push_back(Class<TuGetBackPassButton>("TuGetBackPassButton", ImageButtonProperties()));
-    c.push_back(Class<TuWebBrowser>(
-        "TuWebBrowser", With({
-                            Entry<TuWebBrowser>("OpenUrl",
-                                                [](TuWebBrowser *w, QByteArrayView, const Value &v) {
-                                                    const auto text = v.toText();
-                                                    return text ? (w->OpenUrl = *text, true) : false;
-                                                }),
-                            Accept("Align"),
-                            Accept("ControlData"),
-                            Accept("Silent"),
-                        })));
+    c.push_back(Class<TuWebBrowser>("TuWebBrowser",
+                                    With({
+                                        Entry<TuWebBrowser>("OpenUrl",
+                                                            [](TuWebBrowser *w, QByteArrayView, const Value &v) {
+                                                                const auto text = v.toText();
+                                                                return text ? (w->OpenUrl = *text, true) : false;
+                                                            }),
+                                        Accept("Align"),
+                                        Accept("ControlData"),
+                                        Accept("Silent"),
+                                    })));
     c.push_back(Class<TuCurProgressBar>("TuCurProgressBar", ProgressProperties()));
     c.push_back(Class<TuAllProgressBar>("TuAllProgressBar", ProgressProperties()));
     c.push_back(Class<TuLable>("TuLable", LabelProperties()));
@@ -549,36 +543,35 @@ std::vector<TSkinClass> MakeClasses()
     c.push_back(Class<TuImage>("TuImage", ImageProperties()));
     c.push_back(Class<TuTreeView>("TuTreeView", With({FontEntry(), ColorEntry(), Accept("Align")})));
     c.push_back(Class<TuServerCombobox>("TuServerCombobox", ComboProperties({})));
-    c.push_back(Class<TuResolutionCombobox>(
-        "TuResolutionCombobox",
-        ComboProperties({
-            PictureEntry("ButtonPicture", &TuResolutionCombobox::ButtonPicture),
-            PictureEntry("ButtonPicture.", &TuResolutionCombobox::ButtonPicture),
-            Bool<TuResolutionCombobox>("Ctl3D",
-                                       [](TuResolutionCombobox *w, bool b) {
-                                           w->Ctl3D = b;
-                                           w->update();
-                                       }),
-            Accept("ItemHeight"),
-            Accept("DropDownCount"),
-            Accept("ParentCtl3D"),
-        })));
+    c.push_back(Class<TuResolutionCombobox>("TuResolutionCombobox",
+                                            ComboProperties({
+                                                PictureEntry("ButtonPicture", &TuResolutionCombobox::ButtonPicture),
+                                                PictureEntry("ButtonPicture.", &TuResolutionCombobox::ButtonPicture),
+                                                Bool<TuResolutionCombobox>("Ctl3D",
+                                                                           [](TuResolutionCombobox *w, bool b) {
+                                                                               w->Ctl3D = b;
+                                                                               w->update();
+                                                                           }),
+                                                Accept("ItemHeight"),
+                                                Accept("DropDownCount"),
+                                                Accept("ParentCtl3D"),
+                                            })));
     c.push_back(Class<TuResolutionButton>("TuResolutionButton", ImageButtonProperties()));
     c.push_back(Class<TuRepairButton>("TuRepairButton", ImageButtonProperties()));
     c.push_back(Class<TuForm>("TuForm", FormProperties()));
     c.push_back(Class<TuIDEdit>("TuIDEdit", EditProperties()));
     c.push_back(Class<TuPWEdit>("TuPWEdit", EditProperties()));
-    c.push_back(Class<TuPhoneBtn>(
-        "TuPhoneBtn", With({
-                          Entry<TuPhoneBtn>("Caption",
-                                            [](TuPhoneBtn *w, QByteArrayView, const Value &v) {
-                                                const auto text = v.toText();
-                                                return text ? (w->setText(*text), true) : false;
-                                            }),
-                          FontEntry(),
-                          ColorEntry(QPalette::Button),
-                          Bool<TuPhoneBtn>("Flat", [](TuPhoneBtn *w, bool b) { w->setFlat(b); }),
-                      })));
+    c.push_back(
+        Class<TuPhoneBtn>("TuPhoneBtn", With({
+                                            Entry<TuPhoneBtn>("Caption",
+                                                              [](TuPhoneBtn *w, QByteArrayView, const Value &v) {
+                                                                  const auto text = v.toText();
+                                                                  return text ? (w->setText(*text), true) : false;
+                                                              }),
+                                            FontEntry(),
+                                            ColorEntry(QPalette::Button),
+                                            Bool<TuPhoneBtn>("Flat", [](TuPhoneBtn *w, bool b) { w->setFlat(b); }),
+                                        })));
     c.push_back(Class<TuPhoneRepairButton>("TuPhoneRepairButton", ImageButtonProperties()));
     std::vector<TPropertyEntry> check = With({
         PictureEntry("Picture", &TCheckImageButton::Picture),

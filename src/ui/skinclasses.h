@@ -44,9 +44,9 @@ bool ApplySkinProperty(QWidget *control, const TSkinClass &cls, const skin::Prop
 inline constexpr int kMaxSkinControls = 4096;
 
 struct TSkinBuildReport {
-    int controls = 0;          // widgets created
-    int skippedObjects = 0;    // objects of unregistered classes (with everything inside them)
-    int skippedValues = 0;     // property values that could not be applied
+    int controls = 0;       // widgets created
+    int skippedObjects = 0; // objects of unregistered classes (with everything inside them)
+    int skippedValues = 0;  // property values that could not be applied
     QStringList skippedClasses;
 };
 

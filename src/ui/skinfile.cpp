@@ -21,7 +21,8 @@ std::optional<QByteArray> ReadSkinBlock(const QString &executable, const TExecut
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open %1: %2").arg(executable, file.errorString()));
     if (offset > file.size() || size > file.size() - offset)
-        return fail(QStringLiteral("skin block %1+%2 lies outside the file (%3 bytes)").arg(offset).arg(size).arg(file.size()));
+        return fail(
+            QStringLiteral("skin block %1+%2 lies outside the file (%3 bytes)").arg(offset).arg(size).arg(file.size()));
     if (!file.seek(offset))
         return fail(QStringLiteral("cannot seek to %1").arg(offset));
     QByteArray block = file.read(size);

@@ -69,10 +69,9 @@ constexpr std::array<NamedColor, 52> kNamedColors{{
 
 // Windows' default scheme, as RGB, by system colour index 0..30.
 constexpr std::array<QRgb, 31> kSystemColors{
-    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-    0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x3399FF, 0xFFFFFF, 0xF0F0F0,
-    0xA0A0A0, 0x6D6D6D, 0x000000, 0x434E54, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-    0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
+    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000, 0xB4B4B4,
+    0xF4F7FC, 0xABABAB, 0x3399FF, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x434E54, 0xFFFFFF, 0x696969,
+    0xE3E3E3, 0x000000, 0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
 };
 
 } // namespace
@@ -186,13 +185,13 @@ std::optional<Qt::CursorShape> CursorFromValue(const skin::Value &value)
         Qt::CursorShape shape;
     };
     static constexpr NamedCursor kCursors[] = {
-        {"crDefault", 0, Qt::ArrowCursor},   {"crArrow", -2, Qt::ArrowCursor},
-        {"crCross", -3, Qt::CrossCursor},    {"crIBeam", -4, Qt::IBeamCursor},
+        {"crDefault", 0, Qt::ArrowCursor},       {"crArrow", -2, Qt::ArrowCursor},
+        {"crCross", -3, Qt::CrossCursor},        {"crIBeam", -4, Qt::IBeamCursor},
         {"crSizeNESW", -6, Qt::SizeBDiagCursor}, {"crSizeNS", -7, Qt::SizeVerCursor},
         {"crSizeNWSE", -8, Qt::SizeFDiagCursor}, {"crSizeWE", -9, Qt::SizeHorCursor},
-        {"crUpArrow", -10, Qt::UpArrowCursor}, {"crHourGlass", -11, Qt::WaitCursor},
-        {"crNo", -18, Qt::ForbiddenCursor},  {"crAppStart", -19, Qt::BusyCursor},
-        {"crHelp", -20, Qt::WhatsThisCursor}, {"crHandPoint", -21, Qt::PointingHandCursor},
+        {"crUpArrow", -10, Qt::UpArrowCursor},   {"crHourGlass", -11, Qt::WaitCursor},
+        {"crNo", -18, Qt::ForbiddenCursor},      {"crAppStart", -19, Qt::BusyCursor},
+        {"crHelp", -20, Qt::WhatsThisCursor},    {"crHandPoint", -21, Qt::PointingHandCursor},
         {"crSizeAll", -22, Qt::SizeAllCursor},
     };
     for (const NamedCursor &c : kCursors) {

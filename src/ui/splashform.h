@@ -21,8 +21,8 @@ class TMainForm;
 // What the splash window needs from the controller and the start-up code. Every hook may be
 // empty.
 struct TSplashHooks {
-    std::function<QString()> Title;   // the window caption
-    std::function<int()> MaxClient;   // the catalogue's client limit
+    std::function<QString()> Title; // the window caption
+    std::function<int()> MaxClient; // the catalogue's client limit
     // AutoConnectPending was set: connect to the server tree's selected node, if there is a tree.
     std::function<void()> AutoConnect;
     // Dialogs to bring to the front on activation, in order (change password, new account,

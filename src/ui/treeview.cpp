@@ -55,16 +55,15 @@ void *TuTreeView::NodeData(const QTreeWidgetItem *node)
 TuTreeView::TuTreeView(QWidget *parent) : QTreeWidget(parent)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers); // read-only
-    setRootIsDecorated(false);                         // no lines at the root
-    setFrameShape(QFrame::NoFrame);                    // no bevels, no border
+    setRootIsDecorated(false);                          // no lines at the root
+    setFrameShape(QFrame::NoFrame);                     // no bevels, no border
     setHeaderHidden(true);
     setColumnCount(1);
     setSelectionMode(QAbstractItemView::SingleSelection);
     // Selection stays visible when the tree has no focus.
     QPalette pal = palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
     setItemDelegate(new NodeDelegate(this));
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current, QTreeWidgetItem *) {

@@ -8,8 +8,8 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace vantor;
@@ -28,10 +28,7 @@ protected:
     void TearDown() override { ReleaseSkinApplication(); }
 
     // Builds controls from a text form into `form`.
-    std::vector<QWidget *> Build(const QString &text)
-    {
-        return BuildSkin(&form, skintest::ParseSkin(text));
-    }
+    std::vector<QWidget *> Build(const QString &text) { return BuildSkin(&form, skintest::ParseSkin(text)); }
 
     std::shared_ptr<RecordingHost> host;
     TuForm form;
@@ -39,12 +36,32 @@ protected:
 
 TEST(SkinRegistryTest, TwentySixClassesInRegistrationOrder)
 {
-    const QStringList expected{
-        "TuImageButton", "TuURLButton", "TuStartBtton", "TuMinimizeButton", "TuCloseButton",
-        "TuConfigButton", "TuRegisterButton", "TuChangePassButton", "TuGetBackPassButton", "TuWebBrowser",
-        "TuCurProgressBar", "TuAllProgressBar", "TuLable", "TuInfLable", "TuImage",
-        "TuTreeView", "TuServerCombobox", "TuResolutionCombobox", "TuResolutionButton", "TuRepairButton",
-        "TuForm", "TuIDEdit", "TuPWEdit", "TuPhoneBtn", "TuPhoneRepairButton", "TLoginExchange"};
+    const QStringList expected{"TuImageButton",
+                               "TuURLButton",
+                               "TuStartBtton",
+                               "TuMinimizeButton",
+                               "TuCloseButton",
+                               "TuConfigButton",
+                               "TuRegisterButton",
+                               "TuChangePassButton",
+                               "TuGetBackPassButton",
+                               "TuWebBrowser",
+                               "TuCurProgressBar",
+                               "TuAllProgressBar",
+                               "TuLable",
+                               "TuInfLable",
+                               "TuImage",
+                               "TuTreeView",
+                               "TuServerCombobox",
+                               "TuResolutionCombobox",
+                               "TuResolutionButton",
+                               "TuRepairButton",
+                               "TuForm",
+                               "TuIDEdit",
+                               "TuPWEdit",
+                               "TuPhoneBtn",
+                               "TuPhoneRepairButton",
+                               "TLoginExchange"};
     QStringList names;
     for (const TSkinClass &cls : SkinClasses()) {
         names << QString::fromLatin1(cls.name);
@@ -63,11 +80,16 @@ TEST_F(ControlsTest, ClicksCallOneControllerOperationEach)
         const char *call;
     };
     const Case cases[] = {
-        {"TuCloseButton", "CloseLauncher"},        {"TuRegisterButton", "ShowNewAccount"},
-        {"TuChangePassButton", "ShowChangePassword"}, {"TuGetBackPassButton", "ShowGetBackPassword"},
-        {"TuConfigButton", "ShowSetting"},         {"TuRepairButton", "RepairClient"},
-        {"TuResolutionButton", "ToggleResolutionList"}, {"TuPhoneRepairButton", "ShowPhoneRegister"},
-        {"TuStartBtton", "StartGame"},             {"TuImageButton", nullptr},
+        {"TuCloseButton", "CloseLauncher"},
+        {"TuRegisterButton", "ShowNewAccount"},
+        {"TuChangePassButton", "ShowChangePassword"},
+        {"TuGetBackPassButton", "ShowGetBackPassword"},
+        {"TuConfigButton", "ShowSetting"},
+        {"TuRepairButton", "RepairClient"},
+        {"TuResolutionButton", "ToggleResolutionList"},
+        {"TuPhoneRepairButton", "ShowPhoneRegister"},
+        {"TuStartBtton", "StartGame"},
+        {"TuImageButton", nullptr},
     };
     for (const Case &k : cases) {
         host->calls.clear();
@@ -173,8 +195,8 @@ protected:
 TEST_F(HelpTextTest, UntouchedAccountEditLosesItsDefaultForGood)
 {
     TMainForm mainForm;
-    mainForm.LoadFromSkinStream(skintest::CompileSkin(
-        "object M: TMainForm\n object Id: TuIDEdit\n Width = 160\n Height = 26\n end\nend\n"));
+    mainForm.LoadFromSkinStream(
+        skintest::CompileSkin("object M: TMainForm\n object Id: TuIDEdit\n Width = 160\n Height = 26\n end\nend\n"));
     auto edit = mainForm.findChild<TuIDEdit *>("Id");
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->HelpText(), QStringLiteral("用户名/邮箱/手机号"));
@@ -269,8 +291,8 @@ TEST_F(ControlsTest, RightButtonOnALabelDragsItsWindow)
                      Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(label, &move);
     // The release comes where the mouse is: the same screen point as the last move.
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), move.globalPosition(), Qt::RightButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), move.globalPosition(), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(label, &release);
     EXPECT_EQ(window.pos(), start + QPoint(20, 30));
 }
@@ -339,7 +361,12 @@ TEST(PictureDataTest, FormatsAndDamage)
         {"class name only", QByteArray("\x09TPngImage"), {}},
         {"length past end", QByteArray("\xffTPng"), {}},
         {"empty", QByteArray(), {}},
-        {"huge size claim", QByteArray("\x07TBitmap\xff\xff\xff\x7f" "BM"), {}},
+        {"huge size claim",
+         QByteArray("\x07TBitmap\xff\xff\xff\x7f"
+                    "BM"),
+         {}},
+        {"wider than any skin picture", skintest::PictureData(skintest::PngBytes({4097, 1}, Qt::red)), {}},
+        {"widest allowed", skintest::PictureData(skintest::PngBytes({4096, 1}, Qt::red)), {4096, 1}},
     };
     for (const Case &k : cases) {
         const auto picture = DecodePictureData(k.data);

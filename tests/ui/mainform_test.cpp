@@ -106,8 +106,7 @@ protected:
         ReleaseSkinApplication();
         ResetProcessValues();
     }
-    template <typename T>
-    T *Find(TMainForm &form, const char *name)
+    template <typename T> T *Find(TMainForm &form, const char *name)
     {
         T *w = form.findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -200,8 +199,8 @@ TEST_F(MainFormTest, TreeRefusesUserSelectionWhileCheckingVersions)
     host->checkVer = true;
     tree->resize(200, 200);
     const QPoint atB = tree->visualItemRect(b).center();
-    QMouseEvent press(QEvent::MouseButtonPress, atB, tree->viewport()->mapToGlobal(atB), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, atB, tree->viewport()->mapToGlobal(atB), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(tree->viewport(), &press);
     EXPECT_EQ(tree->currentItem(), a);
 
@@ -343,8 +342,8 @@ TEST(SkinFileTest, BlockOutsideTheFileIsNoSkin)
         bool found;
     };
     const Case cases[] = {
-        {10, 90, true}, {0, 100, true}, {10, 91, false}, {100, 1, false},
-        {-1, 10, false}, {0, 0, false}, {50, -5, false}, {INT32_MAX, INT32_MAX, false},
+        {10, 90, true},  {0, 100, true}, {10, 91, false}, {100, 1, false},
+        {-1, 10, false}, {0, 0, false},  {50, -5, false}, {INT32_MAX, INT32_MAX, false},
     };
     for (const Case &k : cases) {
         TExecutableStructure record;
