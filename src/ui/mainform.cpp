@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace vantor {
 
@@ -152,8 +153,14 @@ void TMainForm::BuildFrom(const skin::Object *root)
     }
     setUpdatesEnabled(true);
     skinLoaded_ = true;
-    if (splash_)
+    if (splash_) {
+        // Kept above the splash window by the window manager, whichever of the two is clicked.
+        winId();
+        splash_->winId();
+        if (windowHandle() && splash_->windowHandle())
+            windowHandle()->setTransientParent(splash_->windowHandle());
         splash_->AlginMainForm();
+    }
     show();
     update();
 }

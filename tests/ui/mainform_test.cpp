@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -295,6 +296,24 @@ TEST_F(MainFormTest, EveryTruncationLengthBuildsWithoutFailing)
         previous = int(controls.size());
     }
     EXPECT_EQ(previous, 21);
+}
+
+TEST_F(MainFormTest, FlippedBytesNeverBreakTheBuild)
+{
+    const QByteArray stream = skintest::CompileSkin(BindingSkin());
+    QRandomGenerator rng(6101);
+    for (int round = 0; round < 150; ++round) {
+        QByteArray damaged = stream;
+        for (int flips = 1 + rng.bounded(4); flips > 0; --flips)
+            damaged[rng.bounded(int(damaged.size()))] = char(rng.bounded(256));
+        const auto read = skin::ReadBinary(damaged);
+        if (!read.root)
+            continue;
+        TuForm form;
+        // Whatever was read is owned by the window.
+        for (QWidget *w : BuildSkin(&form, *read.root))
+            EXPECT_TRUE(form.isAncestorOf(w)) << round;
+    }
 }
 
 TEST_F(MainFormTest, DamagedOrMissingBlockLeavesTheDesignTimeWindow)
