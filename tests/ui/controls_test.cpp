@@ -73,6 +73,70 @@ TEST(SkinRegistryTest, TwentySixClassesInRegistrationOrder)
         EXPECT_EQ(FindSkinClass(base), nullptr) << base;
 }
 
+TEST_F(ControlsTest, ValueKindsApplyByName)
+{
+    auto controls = Build(R"(object F: TuForm
+  Caption = '窗口'
+  Color = $00102030
+  EmbeddedFiles = <
+    item
+      Path = 'Data'
+      FileName = 'a.pak'
+      ZLib = True
+      Replace = False
+    end
+    item
+      FileName = 'b.pak'
+    end>
+  object L: TuLable
+    Caption = '状态'
+    Font.Color = clRed
+    Font.Height = -15
+    Font.Name = 'Noto Sans CJK SC'
+    Font.Style = [fsBold, fsUnderline]
+    Margins.Left = 4
+    Tag = 77
+    Hint = 'hint text'
+    Cursor = crHandPoint
+  end
+  object U: TuURLButton
+    URLKind = ukContactPage
+  end
+  object P: TuCurProgressBar
+    Style = pbsCustom
+    Colors.Start = clBtnFace
+    BorderColor = 255
+  end
+end
+)");
+    ASSERT_EQ(controls.size(), 3u);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("窗口"));
+    EXPECT_EQ(form.Color, QColor(0x30, 0x20, 0x10)); // the toolkit stores blue in the high byte
+    ASSERT_EQ(form.EmbeddedFiles.size(), 2u);
+    EXPECT_EQ(form.EmbeddedFiles[0].Path, "Data");
+    EXPECT_EQ(form.EmbeddedFiles[0].FileName, "a.pak");
+    EXPECT_TRUE(form.EmbeddedFiles[0].ZLib);
+    EXPECT_EQ(form.EmbeddedFiles[1].FileName, "b.pak");
+
+    auto label = qobject_cast<TuLable *>(controls[0]);
+    EXPECT_EQ(label->text(), QStringLiteral("状态"));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(label->font().pixelSize(), 15);
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_TRUE(label->font().underline());
+    EXPECT_FALSE(label->font().italic());
+    EXPECT_EQ(label->property("vantorMarginsLeft").toInt(), 4);
+    EXPECT_EQ(SkinTag(label), 77);
+    EXPECT_EQ(SkinHint(label), "hint text");
+    EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
+
+    EXPECT_EQ(qobject_cast<TuURLButton *>(controls[1])->URLKind, ukContactPage);
+    auto bar = qobject_cast<TuCurProgressBar *>(controls[2]);
+    EXPECT_EQ(bar->Style, pbsCustom);
+    EXPECT_EQ(bar->ColorStart, QColor(0xF0, 0xF0, 0xF0)); // system colour, Windows' default scheme
+    EXPECT_EQ(bar->BorderColor, QColor(Qt::red));
+}
+
 TEST_F(ControlsTest, ClicksCallOneControllerOperationEach)
 {
     struct Case {

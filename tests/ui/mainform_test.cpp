@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vantor;
@@ -211,6 +212,31 @@ TEST_F(MainFormTest, TreeRefusesUserSelectionWhileCheckingVersions)
     QCoreApplication::sendEvent(tree->viewport(), &press2);
     EXPECT_EQ(tree->currentItem(), b);
     EXPECT_TRUE(host->calls.contains("TreeChangeNode"));
+}
+
+TEST_F(MainFormTest, BoundControlEventsReachTheController)
+{
+    TMainForm form(host.get());
+    form.LoadFromSkinStream(skintest::CompileSkin(BindingSkin().replace(
+        "  object Res: TuResolutionCombobox\n  end\n",
+        "  object Res: TuResolutionCombobox\n  end\n  object Servers: TuServerCombobox\n  end\n")));
+    const TBoundControls &c = host->controls;
+    host->calls.clear();
+
+    auto servers = form.findChild<TuServerCombobox *>("Servers");
+    ASSERT_NE(servers, nullptr);
+    servers->addItems({"a", "b"});
+    emit servers->activated(1);
+    c.ResolutionCombobox->addItems({"1024x768", "800x600"});
+    emit c.ResolutionCombobox->activated(1);
+    c.PhoneBtn->show();
+    c.PhoneBtn->resize(60, 20);
+    QTest::mousePress(c.PhoneBtn, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseRelease(c.PhoneBtn, Qt::LeftButton, {}, QPoint(3, 3));
+    c.TreeView->resize(100, 100);
+    QTest::mousePress(c.TreeView->viewport(), Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_EQ(host->calls,
+              (QStringList{"ServerComboboxChange", "ResolutionComboboxChange", "PhoneLbMouseDown", "TreeMouseDown"}));
 }
 
 TEST_F(MainFormTest, NodeColouring)
