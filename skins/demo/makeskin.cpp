@@ -154,6 +154,13 @@ QImage Background()
     p.setBrush(QColor(0, 0, 0, 200));
     p.drawPath(Rounded(QRectF(24, 452, 852, 30), 6));
 
+    // The health advisory every game launcher here carries.
+    p.setFont(Font(kSans, 11));
+    p.setPen(QColor(200, 190, 170, 170));
+    p.drawText(QRectF(24, 486, 852, 18), Qt::AlignCenter,
+               QStringLiteral("健康游戏忠告：抵制不良游戏，拒绝盗版游戏。注意自我保护，谨防受骗上当。"
+                              "适度游戏益脑，沉迷游戏伤身。合理安排时间，享受健康生活。"));
+
     // A thin gold frame along the body.
     p.setClipping(false);
     p.setPen(QPen(QColor(214, 170, 90, 160), 1.5));
@@ -284,7 +291,7 @@ QImage DropArrow()
     return image;
 }
 
-// Two frames one above the other: password login selected, then phone login selected.
+// Two frames one above the other: unchecked (phone-code login) on top, checked (password login) below.
 QImage ExchangeStrip()
 {
     QImage image = NewImage(180, 52);
@@ -293,7 +300,7 @@ QImage ExchangeStrip()
     for (int frame = 0; frame < 2; ++frame) {
         const QRectF area(0, frame * 26, 180, 26);
         for (int half = 0; half < 2; ++half) {
-            const bool selected = half == frame;
+            const bool selected = (half == 0) == (frame == 1);
             const QRectF tab = QRectF(area.x() + half * 90 + 1, area.y() + 1, 88, 24);
             QLinearGradient g(tab.topLeft(), tab.bottomLeft());
             g.setColorAt(0, selected ? QColor(236, 190, 96) : QColor(40, 36, 70));
