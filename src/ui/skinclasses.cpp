@@ -15,6 +15,13 @@ using skin::ValueType;
 // Positions and sizes beyond these are damage, not layout.
 constexpr qint64 kMaxCoordinate = 32767;
 constexpr qint64 kMaxExtent = 16384;
+// A window's size is memory: its backing store holds four bytes per pixel.
+constexpr qint64 kMaxWindowExtent = 4096;
+
+qint64 MaxExtent(const QWidget *w)
+{
+    return w->isWindow() ? kMaxWindowExtent : kMaxExtent;
+}
 
 template <typename W, typename F> TPropertyEntry Entry(const char *name, F f)
 {
@@ -146,14 +153,14 @@ std::vector<TPropertyEntry> CommonProperties()
                      return true;
                  }});
     t.push_back({"Width", [](QWidget *w, QByteArrayView, const Value &v) {
-                     const auto n = Bounded(v, 0, kMaxExtent);
+                     const auto n = Bounded(v, 0, MaxExtent(w));
                      if (!n)
                          return false;
                      w->resize(static_cast<int>(*n), w->height());
                      return true;
                  }});
     t.push_back({"Height", [](QWidget *w, QByteArrayView, const Value &v) {
-                     const auto n = Bounded(v, 0, kMaxExtent);
+                     const auto n = Bounded(v, 0, MaxExtent(w));
                      if (!n)
                          return false;
                      w->resize(w->width(), static_cast<int>(*n));
@@ -424,12 +431,12 @@ std::vector<TPropertyEntry> FormProperties()
                             }),
         Entry<TuCustomForm>("ClientWidth",
                             [](TuCustomForm *w, QByteArrayView, const Value &v) {
-                                const auto n = Bounded(v, 0, kMaxExtent);
+                                const auto n = Bounded(v, 0, MaxExtent(w));
                                 return n ? (w->SetClientSize(int(*n), -1), true) : false;
                             }),
         Entry<TuCustomForm>("ClientHeight",
                             [](TuCustomForm *w, QByteArrayView, const Value &v) {
-                                const auto n = Bounded(v, 0, kMaxExtent);
+                                const auto n = Bounded(v, 0, MaxExtent(w));
                                 return n ? (w->SetClientSize(-1, int(*n)), true) : false;
                             }),
         Entry<TuCustomForm>("Color",

@@ -260,6 +260,7 @@ TEST_F(MainFormTest, UnknownClassesAndPropertiesAreSkipped)
     TMainForm form(host.get());
     form.LoadFromSkinStream(skintest::CompileSkin(R"(object MainForm: TMainForm
   ClientWidth = 300
+  ClientHeight = 9000
   NoSuchFormProperty = 1
   object Before: TuLable
     Caption = 'before'
@@ -279,6 +280,7 @@ TEST_F(MainFormTest, UnknownClassesAndPropertiesAreSkipped)
 end
 )"));
     EXPECT_EQ(form.width(), 300);
+    EXPECT_EQ(form.height(), TMainForm::kDesignClientHeight); // a window that large is damage
     auto before = form.findChild<TuLable *>("Before");
     auto after = form.findChild<TuLable *>("After");
     ASSERT_NE(before, nullptr);
@@ -288,7 +290,7 @@ end
     EXPECT_EQ(after->y(), 9);
     EXPECT_EQ(form.findChild<QWidget *>("Inner"), nullptr);
     EXPECT_EQ(form.BuildReport().skippedObjects, 1);
-    EXPECT_EQ(form.BuildReport().skippedValues, 3);
+    EXPECT_EQ(form.BuildReport().skippedValues, 4);
 }
 
 TEST_F(MainFormTest, TruncatedStreamKeepsWhatWasRead)
