@@ -221,13 +221,10 @@ void TuClientApp::Print(TMessageType type, const QString &message)
         return;
     static const QColor kColours[] = {QColor(0x00, 0xFF, 0x00), QColor(0xFF, 0x00, 0x00), QColor(0xFF, 0xFF, 0x00)};
     const QColor colour = kColours[qBound(0, int(type), 2)];
-    const QList<QLabel *> labels = form->findChildren<QLabel *>();
-    for (QLabel *l : labels) {
+    for (TuInfLable *l : form->findChildren<TuInfLable *>()) {
         if (!IsExactly(l, "vantor::TuInfLable"))
             continue;
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, colour);
-        l->setPalette(p);
+        l->SetFontColor(colour);
         l->setText(message);
     }
 }

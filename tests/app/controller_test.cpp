@@ -59,7 +59,7 @@ TEST_F(ControllerTest, StatusLabelsShowTheLatestMessageInItsColour)
     app->MonitorEvent(10016);
     for (TuInfLable *l : {a, b}) {
         EXPECT_EQ(l->text(), QStringLiteral("发现系统速度不正常，请勿使用加速软件"));
-        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0)) << "status colour";
     }
     app->MonitorEvent(10019);
     EXPECT_EQ(a->text(), QStringLiteral("发现系统内运行有外挂软件"));
