@@ -171,8 +171,10 @@ public:
     QString OpenUrl; // the page the controller opens in the pane
     void Navigate(const QString &url);
     QString CurrentUrl() const;
-    // The view doing the work (QWebEngineView or QTextBrowser).
+    // The view doing the work (QWebEngineView or QTextBrowser); null before the first navigation.
     QWidget *View() const { return view_; }
+    // Makes the view now if there is none yet.
+    QWidget *EnsureView();
 
 private:
     QWidget *view_ = nullptr;

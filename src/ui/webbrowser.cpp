@@ -32,6 +32,16 @@ TuWebBrowser::TuWebBrowser(QWidget *parent) : QWidget(parent)
 {
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The engine's view is made on the first navigation: starting the engine costs far more than
+    // the whole rest of the window, and the pane shows nothing before its page is opened anyway.
+}
+
+TuWebBrowser::~TuWebBrowser() = default;
+
+QWidget *TuWebBrowser::EnsureView()
+{
+    if (view_)
+        return view_;
 #ifdef VANTOR_WEBENGINE
     auto view = new QWebEngineView(this);
     view->setPage(new TSilentPage(view));
@@ -43,23 +53,25 @@ TuWebBrowser::TuWebBrowser(QWidget *parent) : QWidget(parent)
     view->setFrameShape(QFrame::NoFrame);
     view_ = view;
 #endif
-    layout->addWidget(view_);
+    layout()->addWidget(view_);
+    view_->show();
+    return view_;
 }
-
-TuWebBrowser::~TuWebBrowser() = default;
 
 void TuWebBrowser::Navigate(const QString &url)
 {
     const QUrl target = QUrl::fromUserInput(url);
 #ifdef VANTOR_WEBENGINE
-    static_cast<QWebEngineView *>(view_)->setUrl(target);
+    static_cast<QWebEngineView *>(EnsureView())->setUrl(target);
 #else
-    static_cast<QTextBrowser *>(view_)->setSource(target);
+    static_cast<QTextBrowser *>(EnsureView())->setSource(target);
 #endif
 }
 
 QString TuWebBrowser::CurrentUrl() const
 {
+    if (!view_)
+        return QString();
 #ifdef VANTOR_WEBENGINE
     return static_cast<QWebEngineView *>(view_)->url().toString();
 #else
