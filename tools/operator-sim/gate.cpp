@@ -12,6 +12,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -464,10 +466,18 @@ void TGateServer::Run()
 
 bool TGateService::TakeOption(const std::string &name, const std::string &value, std::string &error)
 {
-    if (name == "gates") {
+    // A refused value: error set and false, as the host expects.
+    auto number = [](const std::string &text, int low, int high) -> std::optional<int> {
+        char *end = nullptr;
+        const long v = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end || v < low || v > high)
+            return std::nullopt;
+        return int(v);
+    };
+    if (name == "--gates") {
         srvids_.clear();
         size_t from = 0;
-        while (from <= value.size()) {
+        for (;;) {
             const size_t comma = value.find(',', from);
             const std::string id = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
             if (!id.empty())
@@ -478,24 +488,29 @@ bool TGateService::TakeOption(const std::string &name, const std::string &value,
         }
         return true;
     }
-    if (name == "gate-port-base") {
-        portBase_ = std::atoi(value.c_str());
-        if (portBase_ < 0 || portBase_ > 65000)
-            error = "bad port base " + value;
+    if (name == "--gate-port-base") {
+        const auto base = number(value, 0, 65000);
+        if (!base) {
+            error = "bad gate port base '" + value + "'";
+            return false;
+        }
+        portBase_ = *base;
         return true;
     }
-    if (name == "gate-fault") {
+    if (name == "--gate-fault") {
         const size_t colon = value.find(':');
         const auto fault = ParseGateFault(value.substr(0, colon));
-        if (!fault)
-            error = "unknown gate fault " + value;
-        else
-            fault_ = *fault;
-        if (colon != std::string::npos)
-            delayMs_ = std::atoi(value.c_str() + colon + 1);
+        const auto delay =
+            colon == std::string::npos ? std::optional<int>(delayMs_) : number(value.substr(colon + 1), 0, 600000);
+        if (!fault || !delay) {
+            error = "bad gate fault '" + value + "' (none|close|notoken|garbage|flood|slow[:MS])";
+            return false;
+        }
+        fault_ = *fault;
+        delayMs_ = *delay;
         return true;
     }
-    if (name == "gate-password") {
+    if (name == "--gate-password") {
         password_ = value;
         return true;
     }
