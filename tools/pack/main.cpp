@@ -98,9 +98,14 @@ int Pack(const QStringList &args)
             return Fail(QStringLiteral("%1: %2").arg(skin, f.errorString()));
         const QByteArray bytes = f.readAll();
 #ifdef VANTOR_PACK_HAS_SKIN
-        const QByteArray block = vantor::skin::BuildSkinBlock(bytes, &error);
+        QString warning;
+        const QByteArray block = vantor::skin::BuildSkinBlock(bytes, &error, &warning);
         if (block.isEmpty())
             return Fail(QStringLiteral("%1: %2").arg(skin, error));
+        if (!warning.isEmpty()) {
+            Err() << "vantor-pack: warning: " << skin << ": " << warning << "\n";
+            Err().flush();
+        }
         in.skinBlock = block;
 #else
         in.skinBlock = bytes;

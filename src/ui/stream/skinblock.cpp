@@ -34,20 +34,34 @@ std::optional<QByteArray> Compress(const QByteArray &plain, QString *error)
 
 } // namespace
 
-QByteArray BuildSkinBlock(const QByteArray &skinFileBytes, QString *error)
+QByteArray BuildSkinBlock(const QByteArray &skinFileBytes, QString *error, QString *warning)
 {
     QByteArray stream;
     if (skinFileBytes.startsWith(kStreamSignature)) {
         const ReadResult read = ReadBinary(skinFileBytes);
         if (!read.ok()) {
-            SetError(error, QStringLiteral("damaged component stream: %1")
-                                .arg(read.error ? read.error->toString() : QStringLiteral("no object")));
-            return {};
+            const QString why = QStringLiteral("damaged component stream: %1")
+                                    .arg(read.error ? read.error->toString() : QStringLiteral("no object"));
+            if (!warning || !read.root) {
+                SetError(error, why);
+                return {};
+            }
+            *warning = why + QStringLiteral("; the launcher shows the controls read before it");
         }
         stream = skinFileBytes;
     } else {
+        ParseResult parsed = ParseTextBytes(skinFileBytes);
+        if (!parsed.ok()) {
+            const QString why = parsed.error ? parsed.error->toString() : QStringLiteral("no object");
+            if (!warning || !parsed.partial) {
+                SetError(error, why);
+                return {};
+            }
+            *warning = why + QStringLiteral("; the skin keeps what comes before it");
+            parsed.root = std::move(parsed.partial);
+        }
         QString why;
-        auto compiled = CompileText(skinFileBytes, &why);
+        auto compiled = WriteBinary(*parsed.root, &why);
         if (!compiled) {
             SetError(error, why);
             return {};

@@ -36,6 +36,9 @@ struct TextError {
 struct ParseResult {
     std::optional<Object> root;
     std::optional<TextError> error;
+    // On an error: what was read before it (complete properties, objects whose header was read),
+    // when at least the root's header was.
+    std::optional<Object> partial;
     bool ok() const { return root && !error; }
 };
 

@@ -293,12 +293,13 @@ class Parser {
 public:
     explicit Parser(QStringView text) : lex_(text) { advance(); }
 
-    Object parseRoot()
+    // Fills `root` as it reads, so that on an error it holds everything read before it: complete
+    // properties, and the objects whose header was read.
+    void parseRoot(Object &root)
     {
-        Object root = parseObject(0);
+        parseObject(0, root);
         if (tok_.kind != Tok::End)
             error(tok_, QStringLiteral("text after the final 'end'"));
-        return root;
     }
 
 private:
@@ -366,11 +367,10 @@ private:
             error(tok_, QStringLiteral("nesting deeper than %1 levels").arg(kMaxNesting));
     }
 
-    Object parseObject(int depth)
+    void parseObject(int depth, Object &o)
     {
         checkDepth(depth);
         countNode();
-        Object o;
         if (isSymbol("inherited"))
             o.flags |= Object::ffInherited;
         else if (isSymbol("inline"))
@@ -405,12 +405,13 @@ private:
                 error(tok_, QStringLiteral("'end' expected"));
             o.properties.push_back(parseProperty(depth));
         }
-        while (atObjectStart())
-            o.children.push_back(parseObject(depth + 1));
+        while (atObjectStart()) {
+            o.children.emplace_back();
+            parseObject(depth + 1, o.children.back());
+        }
         if (!isSymbol("end"))
             error(tok_, QStringLiteral("'end' expected"));
         advance();
-        return o;
     }
 
     Value smallInteger(const Token &t)
@@ -590,14 +591,32 @@ QString TextError::toString() const
     return QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message);
 }
 
+namespace {
+// After an error only the last object on each level can be unfinished; one whose class name was
+// never read is dropped.
+void DropHeaderless(Object &o)
+{
+    if (o.children.empty())
+        return;
+    DropHeaderless(o.children.back());
+    if (o.children.back().className.isEmpty())
+        o.children.pop_back();
+}
+} // namespace
+
 ParseResult ParseText(QStringView text)
 {
     ParseResult result;
+    Object root;
     try {
         Parser parser(text);
-        result.root = parser.parseRoot();
+        parser.parseRoot(root);
+        result.root = std::move(root);
     } catch (const SyntaxError &e) {
         result.error = TextError{e.line, e.column, e.message};
+        DropHeaderless(root);
+        if (!root.className.isEmpty())
+            result.partial = std::move(root);
     }
     return result;
 }

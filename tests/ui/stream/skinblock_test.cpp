@@ -110,3 +110,43 @@ TEST(SkinBlock, DamagedBlocksAreRefused)
         EXPECT_FALSE(opened.has_value());
     }
 }
+
+// A skin damaged after the root's header still packs when the caller accepts a warning: the block
+// then carries what was read before the damage.
+TEST(SkinBlock, DamagedTailPacksWithAWarning)
+{
+    const QByteArray text = "object Main: TuForm\n  Width = 300\n  object A: TuLable\n    Caption = 'a'\n  end\n"
+                            "  object B: TuLable\n    Caption = 'b\n";
+    const struct {
+        const char *what;
+        QByteArray input;
+        QStringList expectedChildren;
+    } cases[] = {
+        {"text cut in a string", text, {"A", "B"}},
+        {"text cut before a header", text.left(text.indexOf("object B")) + "object", {"A"}},
+        {"binary cut in a child",
+         [&] {
+             QByteArray whole = *CompileText(text.left(text.indexOf("  object B")) + "end\n");
+             return whole.left(whole.size() - 4);
+         }(),
+         {"A"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error, warning;
+        EXPECT_TRUE(BuildSkinBlock(c.input, &error).isEmpty()) << "no warning wanted: damage is an error";
+        const QByteArray block = BuildSkinBlock(c.input, &error, &warning);
+        ASSERT_FALSE(block.isEmpty()) << error.toStdString();
+        EXPECT_FALSE(warning.isEmpty());
+        const auto stream = OpenSkinBlock(block);
+        ASSERT_TRUE(stream);
+        const ReadResult read = ReadBinary(*stream);
+        ASSERT_TRUE(read.root);
+        QStringList names;
+        for (const Object &child : read.root->children)
+            names << QString::fromUtf8(child.name);
+        EXPECT_EQ(names, c.expectedChildren);
+    }
+    QString error, warning;
+    EXPECT_TRUE(BuildSkinBlock("object", &error, &warning).isEmpty()) << "nothing before the damage";
+}

@@ -1,0 +1,91 @@
+// A skin an operator wrote by hand, packed with vantor-pack and read back by the main window.
+#include "common/testutil.h"
+#include "launcherfixture.h"
+#include "ui/controls.h"
+#include "ui/mainform.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+// Controls in an unusual order (status line first, children before the panel they sit on), an
+// unknown property, a class the launcher does not know, and a tail cut off in the middle of a
+// string.
+const char kHandWritten[] = R"(object MainForm: TuForm
+  Left = 0
+  Top = 0
+  Width = 640
+  Height = 400
+  Flavour = 'vanilla'
+  object Status: TuInfLable
+    Left = 10
+    Top = 370
+    Width = 300
+    Height = 20
+    Caption = 'status'
+  end
+  object Title: TuLable
+    Caption = #27426#36814
+  end
+  object Go: TuStartBtton
+    Left = 500
+    Top = 300
+    Width = 120
+    Height = 40
+    Sparkle = True
+  end
+  object Panel1: TPanel
+    Left = 0
+    Object = 1
+  end
+  object Account: TuIDEdit
+    Left = 400
+    Top = 100
+    Width = 200
+    Height = 24
+    HelpText = #36134#21495
+  end
+  object Broken: TuLable
+    Left = 5
+    Caption = 'cut off here
+)";
+} // namespace
+
+TEST(SkinPack, HandWrittenSkinWithDamagedTailPacksAndShowsItsControls)
+{
+    e2e::LauncherFixture fx;
+    const QString skin = fx.Dir() + QStringLiteral("/handwritten.txt");
+    ASSERT_TRUE(testutil::WriteFile(skin, QByteArray(kHandWritten)));
+
+    // the packer warns about the damage and still writes the copy
+    QProcess t;
+    t.start(testutil::BinDir() + QStringLiteral("/vantor-pack"),
+            {QStringLiteral("skin"), QStringLiteral("compile"), skin, fx.Dir() + QStringLiteral("/x.bin")});
+    t.waitForFinished(30000);
+    EXPECT_EQ(t.exitCode(), 2) << "compiling alone refuses damaged text";
+    EXPECT_TRUE(QString::fromUtf8(t.readAllStandardError()).contains(QStringLiteral("line ")));
+
+    const QString copy =
+        fx.PackCopy(QStringLiteral("hand"), QJsonObject{{QStringLiteral("sTitle"), QStringLiteral("hand")}}, skin);
+    ASSERT_FALSE(copy.isEmpty());
+
+    vantor::TMainForm form;
+    form.LoadFromExecutable(copy);
+    EXPECT_TRUE(form.SkinLoaded());
+    EXPECT_EQ(form.width(), 640);
+    const vantor::TBoundControls &c = form.BoundControls();
+    ASSERT_NE(c.InfLable, nullptr); // bound as the status line (and emptied for it)
+    auto *title = form.findChild<vantor::TuLable *>(QStringLiteral("Title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("欢迎"));
+    ASSERT_NE(c.StartBtton, nullptr);
+    EXPECT_EQ(c.StartBtton->geometry(), QRect(500, 300, 120, 40));
+    ASSERT_NE(c.EditID, nullptr);
+    EXPECT_EQ(c.EditID->HelpText(), QStringLiteral("账号"));
+    // the unknown class is skipped; the control whose header came before the damage stays
+    QStringList names;
+    for (QWidget *w : form.Components())
+        names << w->objectName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Status"), QStringLiteral("Title"), QStringLiteral("Go"),
+                                  QStringLiteral("Account"), QStringLiteral("Broken")}));
+}
