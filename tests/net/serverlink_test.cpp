@@ -7,6 +7,9 @@
 #include "ui/treeview.h"
 
 #include <QComboBox>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -367,6 +370,104 @@ TEST(ServerAddress, IPv4TextAndResolver)
     EXPECT_EQ(list.GetServer(QStringLiteral("127.0.0.1")), a); // first in list order, by address
     EXPECT_EQ(list.GetServer(QStringLiteral("localhost")), a);
     EXPECT_EQ(list.GetServer(QStringLiteral("LOCALHOST")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The gate as the simulator runs it: driven over its HTTP control endpoints.
+class GateServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vantor::ResetProcessValues();
+        MessageCoder().SetPassWord(kCoderDefaultPassword);
+        net.setProxy(QNetworkProxy::NoProxy);
+        host.Add(std::make_unique<sim::TGateService>());
+        const char *argv[] = {"vantor-operator-sim", "--gates", "101,202"};
+        std::string error;
+        ASSERT_TRUE(host.ParseArgs(3, const_cast<char **>(argv), error)) << error;
+        ASSERT_TRUE(host.Start(error)) << error;
+        ASSERT_TRUE(host.Port("gate.101").has_value());
+        ASSERT_TRUE(host.Port("gate.202").has_value());
+        EXPECT_FALSE(host.Port("gate.102").has_value());
+
+        item = servers.Add();
+        item->SetHost(QStringLiteral("127.0.0.1"));
+        item->SetPort(*host.Port("gate.101"));
+        item->SetSrvid(QStringLiteral("101"));
+        node = new QTreeWidgetItem(&tree, {QStringLiteral("s")});
+        TuTreeView::SetNodeData(node, item);
+
+        TServerLinkContext ctx;
+        ctx.Print = [this](TMessageType, const QString &s) { statuses.push_back(s); };
+        ctx.AccountReply = [this](const QString &m) { replies.push_back(m); };
+        ctx.ConnectList = &cache;
+        link = std::make_unique<TServerLink>(ctx);
+    }
+    void TearDown() override
+    {
+        link.reset();
+        host.Stop();
+    }
+
+    // status code and body of one control request
+    std::pair<int, QByteArray> Control(const QByteArray &verb, const QString &path, const QByteArray &body = {})
+    {
+        QNetworkRequest req(QUrl(QString::fromStdString(host.BaseUrl()) + path));
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkReply *reply = net.sendCustomRequest(req, verb, body);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        EXPECT_TRUE(done.wait(kWaitMs));
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray content = reply->readAll();
+        reply->deleteLater();
+        return {status, content};
+    }
+
+    sim::TSimHost host;
+    QNetworkAccessManager net;
+    TServerList servers;
+    TServerItem *item = nullptr;
+    TuTreeView tree;
+    QTreeWidgetItem *node = nullptr;
+    TServerConnectList cache;
+    std::vector<QString> statuses;
+    std::vector<QString> replies;
+    std::unique_ptr<TServerLink> link;
+};
+
+TEST_F(GateServiceTest, ControlEndpoints)
+{
+    link->ConnectServer(node);
+    QTRY_VERIFY_WITH_TIMEOUT(link->Connected() && !link->NeedTokenID(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(Control("GET", "/_control/gate/101/log").second.contains("\"reply-ok\""), kWaitMs);
+
+    auto [status, body] = Control("POST", "/_control/gate/101/reply", "ident=509&recog=-3&rest=xyz");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(body, QByteArray("{\"clients\":1}"));
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), size_t(1), kWaitMs);
+    EXPECT_TRUE(replies[0].endsWith(QStringLiteral("xyz")));
+    const TDefaultMessage m = DecodeDefaultMessage(replies[0].left(kHeaderTextSize).toLatin1());
+    EXPECT_EQ(m.Ident, 509);
+    EXPECT_EQ(m.Recog, -3);
+
+    EXPECT_EQ(Control("POST", "/_control/gate/101/raw", "#raw body!").first, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), size_t(2), kWaitMs);
+    EXPECT_EQ(replies[1], QStringLiteral("raw body"));
+
+    EXPECT_EQ(Control("POST", "/_control/gate/101/reply", "recog=1").first, 400);
+    EXPECT_EQ(Control("POST", "/_control/gate/999/raw", "x").first, 404);
+    EXPECT_EQ(Control("POST", "/_control/gate/101/fault", "mode=sideways").first, 400);
+
+    // Close at once from now on: the next connection is refused by the gate right after accept.
+    EXPECT_EQ(Control("POST", "/_control/gate/101/fault", "mode=close").first, 200);
+    EXPECT_EQ(Control("POST", "/_control/gate/101/disconnect", "").first, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.back(), QStringLiteral("服务器连接断开"), kWaitMs);
+    link->ConnectServer(node);
+    QTRY_VERIFY_WITH_TIMEOUT(Control("GET", "/_control/gate/101/log").second.contains("\"closed-at-once\""), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!link->Connected() && !link->TryConnecting(), kWaitMs);
 }
 
 } // namespace
