@@ -7,6 +7,8 @@
 
 #include <QtEndian>
 
+#include <botan/block_cipher.h>
+
 #include <array>
 #include <cstring>
 

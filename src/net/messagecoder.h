@@ -5,10 +5,12 @@
 #include <QByteArray>
 #include <QString>
 
-#include <botan/block_cipher.h>
-
 #include <cstdint>
 #include <memory>
+
+namespace Botan {
+class BlockCipher;
+}
 
 namespace vantor::net {
 
