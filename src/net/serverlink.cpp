@@ -128,12 +128,7 @@ void TServerLink::ConnectServer(QTreeWidgetItem *node)
     Trace(QStringLiteral("TreeMouseDown 9 %1").arg(host));
     Trace(QStringLiteral("TreeMouseDown 12 "));
 
-    item->SetActive(true);
-    vantor::SelectedServerName = item->DisplayName();
-    vantor::SelectedServerKey = item->Key();
-    SetServerKey(vantor::SelectedServerKey);
-    vantor::SelectedServerAddress = info->FIP;
-    vantor::SelectedServerPort = port;
+    Select(item, info->FIP);
     Trace(QStringLiteral("开始连接服务器 %1:%2").arg(info->FIP).arg(port));
 
     if (!StartConnect(info->FIP, port))
@@ -162,17 +157,22 @@ void TServerLink::ServerComboboxChange(QComboBox *combo)
     if (!IsIPv4Text(address))
         address = ResolveHost(address);
 
+    Select(item, address);
+
+    if (!StartConnect(address, item->Port()))
+        return;
+    SetSelectedServerId(item);
+    Trace(QStringLiteral("ServerComboboxChange %1").arg(vantor::SelectedServerId));
+}
+
+void TServerLink::Select(vantor::TServerItem *item, const QString &address)
+{
     item->SetActive(true);
     vantor::SelectedServerName = item->DisplayName();
     vantor::SelectedServerKey = item->Key();
     SetServerKey(vantor::SelectedServerKey);
     vantor::SelectedServerAddress = address;
     vantor::SelectedServerPort = item->Port();
-
-    if (!StartConnect(address, item->Port()))
-        return;
-    SetSelectedServerId(item);
-    Trace(QStringLiteral("ServerComboboxChange %1").arg(vantor::SelectedServerId));
 }
 
 bool TServerLink::StartConnect(const QString &address, int port)

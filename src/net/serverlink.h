@@ -86,6 +86,8 @@ private:
     bool ValidServer(const vantor::TServerItem *item) const;
     // Closes the socket; an open connection raises the disconnect event at once, inside.
     void CloseSocket();
+    // Marks the item active and makes it the selected server (values for the game start, coder key).
+    void Select(vantor::TServerItem *item, const QString &address);
     // Steps shared by both selection paths: flags, close, target, status text, open.
     // False when there is no address to open.
     bool StartConnect(const QString &address, int port);
