@@ -274,6 +274,8 @@ void TuClientApp::CloseLauncher()
     const QString text = QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？");
     if (!FAsk(MainForm(), AppTitle, text))
         return;
+    if (FClientSocket->Connected())
+        FClientSocket->Close();
     emit TerminateRequested();
     RequestTerminate();
 }

@@ -65,6 +65,9 @@ public:
     // stays) otherwise.
     bool SendFrame(QByteArrayView body);
 
+    // Closes the connection (closing the launcher); an open one raises the disconnect event.
+    void Close() { CloseSocket(); }
+
     bool Connected() const { return FConnected; }
     bool TryConnecting() const { return FTryConnecting; }
     bool NeedTokenID() const { return FNeedTokenID; }
