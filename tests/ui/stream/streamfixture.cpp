@@ -108,8 +108,15 @@ Object SmallForm()
 
 QString DfmFolder()
 {
-    const QString dir = QStringLiteral(VANTOR_SOURCE_DIR "/../shared/testdata/dfm");
-    return QDir(dir).exists() ? QDir(dir).absolutePath() : QString();
+    // The shared forms live beside the checkout; a clone elsewhere names them with VANTOR_DFM_DIR
+    // or finds them in the workspace's shared folder.
+    const QStringList candidates{qEnvironmentVariable("VANTOR_DFM_DIR"),
+                                 QStringLiteral(VANTOR_SOURCE_DIR "/../shared/testdata/dfm"),
+                                 QStringLiteral("/work/shared/testdata/dfm")};
+    for (const QString &dir : candidates)
+        if (!dir.isEmpty() && QDir(dir).exists())
+            return QDir(dir).absolutePath();
+    return QString();
 }
 
 } // namespace streamtest
