@@ -216,6 +216,7 @@ void TuClientApp::OnStartupTimer()
 
 void TuClientApp::Print(TMessageType type, const QString &message)
 {
+    Trace(QStringLiteral("状态[%1] %2").arg(int(type)).arg(message));
     QWidget *form = MainForm();
     if (!form)
         return;
