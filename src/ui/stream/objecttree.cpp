@@ -205,28 +205,28 @@ Value Value::Extended(long double v)
     return r;
 }
 
+namespace {
+// A float value kept as the bytes it has in the stream.
+template <typename T> Value RawFloat(ValueType type, T v)
+{
+    Value r;
+    r.type = type;
+    r.raw = RawOf(v);
+    return r;
+}
+} // namespace
+
 Value Value::Single(float v)
 {
-    Value r;
-    r.type = ValueType::vaSingle;
-    r.raw = RawOf(v);
-    return r;
+    return RawFloat(ValueType::vaSingle, v);
 }
-
 Value Value::Double(double v)
 {
-    Value r;
-    r.type = ValueType::vaDouble;
-    r.raw = RawOf(v);
-    return r;
+    return RawFloat(ValueType::vaDouble, v);
 }
-
 Value Value::Date(double v)
 {
-    Value r;
-    r.type = ValueType::vaDate;
-    r.raw = RawOf(v);
-    return r;
+    return RawFloat(ValueType::vaDate, v);
 }
 
 Value Value::Currency(qint64 rawUnits)
