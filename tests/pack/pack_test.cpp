@@ -79,13 +79,13 @@ TEST_F(PackTool, PackThenInspectGivesBackTheSameFields)
 
     const ToolRun i = Pack({QStringLiteral("inspect"), Out()});
     ASSERT_EQ(i.code, 0) << i.err.toStdString();
-    const int brace = i.out.lastIndexOf(QStringLiteral("\n}"));
-    const QJsonObject shown = QJsonDocument::fromJson(i.out.left(brace + 2).toUtf8()).object();
-    QJsonObject got = shown.value(QStringLiteral("identity")).toObject();
-    const QJsonObject skinInfo = shown.value(QStringLiteral("skin")).toObject();
-    EXPECT_EQ(skinInfo.value(QStringLiteral("offset")).toInt(), 20000); // right after the build
-    EXPECT_GT(skinInfo.value(QStringLiteral("size")).toInt(), 0);
-    EXPECT_TRUE(skinInfo.value(QStringLiteral("insideFile")).toBool());
+    // standard output is the record alone, in the template's shape
+    QJsonObject got = QJsonDocument::fromJson(i.out.toUtf8()).object();
+    ASSERT_EQ(got.keys(), identity.keys());
+    EXPECT_EQ(got.value(QStringLiteral("nSkinOffset")).toInt(), 20000); // right after the build
+    EXPECT_GT(got.value(QStringLiteral("nSkinSize")).toInt(), 0);
+    EXPECT_TRUE(i.err.contains(QStringLiteral("skin block: offset 20000")));
+    EXPECT_TRUE(i.err.contains(QStringLiteral("MainForm: TuForm"))) << i.err.toStdString();
     // the packer fills the skin position itself; every other field comes back unchanged
     got.remove(QStringLiteral("nSkinOffset"));
     got.remove(QStringLiteral("nSkinSize"));

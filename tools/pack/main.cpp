@@ -118,6 +118,9 @@ int Pack(const QStringList &args)
     return kOk;
 }
 
+// Standard output carries the record alone, in the template's shape (nSkinOffset and nSkinSize
+// name the skin block), so it can be edited and packed again; what is known about the skin block
+// goes to standard error.
 int Inspect(const QStringList &args)
 {
     if (args.size() != 1)
@@ -126,28 +129,28 @@ int Inspect(const QStringList &args)
     auto r = pack::InspectLauncher(args[0], &error);
     if (!r)
         return Fail(QStringLiteral("%1: %2").arg(args[0], error));
-    QJsonObject o;
-    o.insert(QStringLiteral("identity"), pack::RecordToJson(r->record));
-    QJsonObject skin;
-    skin.insert(QStringLiteral("offset"), r->record.nSkinOffset);
-    skin.insert(QStringLiteral("size"), r->record.nSkinSize);
-    skin.insert(QStringLiteral("insideFile"), r->skinInsideFile);
-    o.insert(QStringLiteral("skin"), skin);
-    o.insert(QStringLiteral("originalSize"), qint64(r->originalSize));
-    Out() << QJsonDocument(o).toJson(QJsonDocument::Indented);
+    Out() << QJsonDocument(pack::RecordToJson(r->record)).toJson(QJsonDocument::Indented);
+    Out().flush();
+    Err() << "skin block: offset " << r->record.nSkinOffset << ", size " << r->record.nSkinSize;
+    if (r->record.nSkinSize <= 0)
+        Err() << " (no skin)\n";
+    else if (!r->skinInsideFile)
+        Err() << " (outside the file: the launcher uses no skin)\n";
+    else
+        Err() << "\n";
 #ifdef VANTOR_PACK_HAS_SKIN
     if (r->skinInsideFile && r->record.nSkinSize > 0) {
         QFile f(args[0]);
         if (f.open(QIODevice::ReadOnly) && f.seek(r->record.nSkinOffset)) {
             const QByteArray block = f.read(r->record.nSkinSize);
             if (auto stream = vantor::skin::OpenSkinBlock(block, &error))
-                Out() << "skin components:\n" << DescribeSkinTree(*stream);
+                Err() << "skin components:\n" << DescribeSkinTree(*stream);
             else
-                Out() << "skin block unreadable: " << error << "\n";
+                Err() << "skin block unreadable: " << error << "\n";
         }
     }
 #endif
-    Out().flush();
+    Err().flush();
     return kOk;
 }
 } // namespace
