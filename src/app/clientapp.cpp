@@ -173,6 +173,13 @@ void TuClientApp::AttachMainForm(TMainForm *form, const TBoundControls &controls
     FMainForm = form;
     FMainWidget = form;
     FControls = controls;
+    // The controls die with the window; nothing may reach them afterwards.
+    connect(form, &QObject::destroyed, this, [this] {
+        FMainForm = nullptr;
+        FControls = TBoundControls();
+        FRetrieval->Context().TreeView = nullptr;
+        FRetrieval->Context().OpenWebPane = nullptr;
+    });
     TCatalogueContext &catalogue = FRetrieval->Context();
     catalogue.TreeView = controls.TreeView;
     catalogue.OpenWebPane = nullptr;

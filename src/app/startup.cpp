@@ -31,6 +31,49 @@ void PinWorkingDirectory()
         QDir::setCurrent(own);
     Trace(QStringLiteral("工作目录 %1").arg(QDir::currentPath()));
 }
+// Creates the windows in their order, runs the message loop and destroys the windows again.
+int RunWindows(QApplication &app, TuClientApp *ClientApp, platform::SingleInstance &instance)
+{
+    // The splash window first (it is the application's first window), then the main window, which
+    // builds itself from the skin and opens the controller, then the dialogs.
+    TSplashForm_Login_Vantorix splash;
+    TLauncherDialogs dialogs;
+    TSplashHooks hooks;
+    hooks.Title = [] { return AppTitle; };
+    hooks.MaxClient = [ClientApp] { return ClientApp->MaxClient(); };
+    hooks.AutoConnect = [ClientApp] {
+        const TBoundControls &c = ClientApp->Controls();
+        if (c.TreeView && c.TreeView->currentItem())
+            ClientApp->ConnectServer(c.TreeView->currentItem());
+    };
+    hooks.Dialogs = [&dialogs] { return QList<QWidget *>{dialogs.ChangePwd, dialogs.NewAccount, dialogs.Setting}; };
+    splash.SetHooks(hooks);
+    instance.SetRaiseHandler([&splash] {
+        Trace(QStringLiteral("激活已运行的登陆器"));
+        splash.BringToFront();
+    });
+
+    TMainForm mainForm(ClientApp, &splash);
+    splash.SetMainForm(&mainForm);
+    mainForm.FormCreate();
+
+    TFRMChangePWD changePwd(&mainForm);
+    TFrmSetting setting(&mainForm);
+    TFrmNewAccount newAccount(&mainForm);
+    TfrmGetBackPwd getBackPwd(&mainForm);
+    dialogs = TLauncherDialogs{&changePwd, &setting, &newAccount, &getBackPwd};
+    ClientApp->AttachDialogs(dialogs);
+
+    QuitAfterFirstPaintIfAsked(&mainForm);
+    splash.show();
+    mainForm.show();
+
+    // A terminate request made during start-up ends the loop at once.
+    const int code = TerminateRequested() ? 0 : app.exec();
+    instance.SetRaiseHandler(nullptr);
+    ClientApp->AttachDialogs(TLauncherDialogs{});
+    return code;
+}
 } // namespace
 
 int RunLauncher(QApplication &app)
@@ -71,44 +114,9 @@ int RunLauncher(QApplication &app)
     // 7-8.
     PinWorkingDirectory();
 
-    // 9. Windows: the splash window first (it is the application's first window), then the main
-    // window, which builds itself from the skin and opens the controller, then the dialogs.
-    TSplashForm_Login_Vantorix splash;
-    TLauncherDialogs dialogs;
-    TSplashHooks hooks;
-    hooks.Title = [] { return AppTitle; };
-    hooks.MaxClient = [ClientApp] { return ClientApp->MaxClient(); };
-    hooks.AutoConnect = [ClientApp] {
-        const TBoundControls &c = ClientApp->Controls();
-        if (c.TreeView && c.TreeView->currentItem())
-            ClientApp->ConnectServer(c.TreeView->currentItem());
-    };
-    hooks.Dialogs = [&dialogs] { return QList<QWidget *>{dialogs.ChangePwd, dialogs.NewAccount, dialogs.Setting}; };
-    splash.SetHooks(hooks);
-    instance.SetRaiseHandler([&splash] {
-        Trace(QStringLiteral("激活已运行的登陆器"));
-        splash.BringToFront();
-    });
-
-    TMainForm mainForm(ClientApp, &splash);
-    splash.SetMainForm(&mainForm);
-    mainForm.FormCreate();
-
-    TFRMChangePWD changePwd(&mainForm);
-    TFrmSetting setting(&mainForm);
-    TFrmNewAccount newAccount(&mainForm);
-    TfrmGetBackPwd getBackPwd(&mainForm);
-    dialogs = TLauncherDialogs{&changePwd, &setting, &newAccount, &getBackPwd};
-    ClientApp->AttachDialogs(dialogs);
-
-    QuitAfterFirstPaintIfAsked(&mainForm);
-    splash.show();
-    mainForm.show();
-
-    // 10. Message loop. A terminate request made during start-up ends it at once.
-    int code = 0;
-    if (!TerminateRequested())
-        code = app.exec();
+    // 9-10. Windows and the message loop. The windows go before the controller: their event
+    // hooks point at it.
+    const int code = RunWindows(app, ClientApp, instance);
 
     // Shutdown: releasing the skin unit's reference destroys the controller, which saves the settings.
     ReleaseSkinApplication();

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "common/testutil.h"
 #include "ui/controls.h"
+#include "ui/mainform.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -118,4 +119,19 @@ TEST_F(ControllerTest, DestructionSavesTheSettings)
     ASSERT_TRUE(LoadSettingsFrom(file));
     EXPECT_EQ(DefaultAccount, QStringLiteral("玩家甲"));
     EXPECT_EQ(ResolutionIndex, 3);
+}
+
+TEST_F(ControllerTest, ControlsAreForgottenWhenTheMainWindowGoes)
+{
+    auto *main = new TMainForm(app.get());
+    main->LoadFromSkinStream(QByteArrayView()); // no skin: the design-time window
+    TBoundControls controls;
+    controls.StartBtton = new TuStartBtton(main);
+    app->AttachMainForm(main, controls);
+    EXPECT_EQ(app->MainForm(), main);
+    delete main;
+    EXPECT_EQ(app->MainForm(), nullptr);
+    EXPECT_EQ(app->Controls().StartBtton, nullptr);
+    app->Print(mtError, QStringLiteral("after the window")); // no effect, no crash
+    app->EnableAccountButtons(true);
 }
