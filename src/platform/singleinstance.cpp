@@ -41,7 +41,12 @@ bool SingleInstance::Claim()
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     const QString sock = SocketName(name_);
     if (!server_->listen(sock)) {
-        // A socket file left by a crashed instance: nobody answered the test, so take it over.
+        // A socket file left by a crashed instance is taken over; one that answers belongs to a
+        // launcher that started at the same instant, and both run on, as with the original mutex.
+        QLocalSocket probe;
+        probe.connectToServer(sock);
+        if (probe.waitForConnected(kConnectMs))
+            return false;
         QLocalServer::removeServer(sock);
         if (!server_->listen(sock))
             return false;
