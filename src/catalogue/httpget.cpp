@@ -66,6 +66,12 @@ THttpResult HttpGetBlocking(QNetworkAccessManager &nam, QNetworkRequest request,
         loop.exec();
     connectTimer.stop();
     cancelPoll.stop();
+    if (!reply->isFinished()) {
+        // The wait ended without the reply (the application is quitting): that is no download.
+        if (abortReason.isEmpty())
+            abortReason = QStringLiteral("interrupted");
+        reply->abort();
+    }
 
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.ContentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();

@@ -4,33 +4,32 @@
 
 namespace vantor::net {
 
-TFrameSplit SplitFrame(QByteArrayView buffer)
+qsizetype SplitFrameAt(QByteArrayView buffer, QByteArrayView &body)
 {
-    TFrameSplit r;
+    body = QByteArrayView();
     if (buffer.isEmpty())
-        return r;
-    QByteArrayView left;
+        return 0;
+    qsizetype leftAt = 0; // where the text after the frame's "#" starts
     if (buffer.size() >= 2 && buffer.front() == '#') {
-        left = buffer.sliced(1);
+        leftAt = 1;
     } else {
         const qsizetype hash = buffer.indexOf('#');
-        if (buffer.size() < 2 || hash < 0) {
-            if (hash >= 0)
-                r.rest = buffer.sliced(hash).toByteArray();
-            return r;
-        }
-        left = buffer.sliced(hash + 1);
+        if (buffer.size() < 2 || hash < 0)
+            return hash >= 0 ? hash : buffer.size(); // keep from the "#" on, or nothing
+        leftAt = hash + 1;
     }
-    const qsizetype bang = left.indexOf('!');
-    if (bang < 0) {
-        r.rest.reserve(left.size() + 1);
-        r.rest.append('#');
-        r.rest.append(left);
-        return r;
-    }
-    r.body = left.first(bang).toByteArray();
-    r.rest = left.sliced(bang + 1).toByteArray();
-    return r;
+    const qsizetype bang = buffer.sliced(leftAt).indexOf('!');
+    if (bang < 0)
+        return leftAt - 1; // the incomplete frame waits, "#" included
+    body = buffer.sliced(leftAt, bang);
+    return leftAt + bang + 1;
+}
+
+TFrameSplit SplitFrame(QByteArrayView buffer)
+{
+    QByteArrayView body;
+    const qsizetype consumed = SplitFrameAt(buffer, body);
+    return TFrameSplit{buffer.sliced(consumed).toByteArray(), body.toByteArray()};
 }
 
 QByteArray TFrameCounter::Frame(QByteArrayView body)
@@ -49,28 +48,43 @@ QByteArray TFrameCounter::Frame(QByteArrayView body)
 void TReceiveBuffer::Receive(QByteArrayView data, const std::function<void(const QByteArray &body)> &sink)
 {
     while (!data.isEmpty()) {
-        const qsizetype take = std::min(data.size(), FLimit - FBufferStr.size());
+        Compact();
+        const qsizetype take = std::min(data.size(), FLimit - PendingSize());
         FBufferStr.append(data.first(take));
         data = data.sliced(take);
         Drain(sink);
-        if (FBufferStr.size() >= FLimit) {
-            Trace(QStringLiteral("接收缓冲区已满, 丢弃 %1 字节未成帧数据").arg(FBufferStr.size()));
-            FBufferStr.clear();
+        if (PendingSize() >= FLimit) {
+            Trace(QStringLiteral("接收缓冲区已满, 丢弃 %1 字节未成帧数据").arg(PendingSize()));
+            Clear();
         }
     }
+    Compact();
+}
+
+void TReceiveBuffer::Compact()
+{
+    if (FStart == 0)
+        return;
+    FBufferStr.remove(0, FStart);
+    FStart = 0;
 }
 
 void TReceiveBuffer::Drain(const std::function<void(const QByteArray &body)> &sink)
 {
-    while (FBufferStr.size() >= 2 && FBufferStr.contains('!')) {
-        TFrameSplit s = SplitFrame(FBufferStr);
-        const bool shrank = s.rest.size() < FBufferStr.size();
-        FBufferStr = std::move(s.rest);
-        if (!s.body.isEmpty()) {
-            sink(s.body);
+    for (;;) {
+        const QByteArrayView pending = QByteArrayView(FBufferStr).sliced(FStart);
+        if (pending.size() < 2 || !pending.contains('!'))
+            break;
+        QByteArrayView body;
+        const qsizetype consumed = SplitFrameAt(pending, body);
+        if (!body.isEmpty()) {
+            const QByteArray copy = body.toByteArray();
+            FStart += consumed; // consistent before the sink runs: it may feed more data in
+            sink(copy);
             continue;
         }
-        if (!shrank || !FBufferStr.contains('!'))
+        FStart += consumed;
+        if (consumed == 0 || !QByteArrayView(FBufferStr).sliced(FStart).contains('!'))
             break;
     }
 }

@@ -18,6 +18,10 @@ struct TFrameSplit {
 // frame comes back as the rest, starting with "#", to wait for more data.
 TFrameSplit SplitFrame(QByteArrayView buffer);
 
+// The same without copies: the rest is always a suffix of buffer, so the split is told by how many
+// bytes it consumes. `body` views into buffer (empty when no complete frame was found).
+qsizetype SplitFrameAt(QByteArrayView buffer, QByteArrayView &body);
+
 // Counter of outgoing frames: 0, 1, ..., 9, then 1 to 9 over and over. Lives as long as its owner;
 // reconnecting does not reset it.
 class TFrameCounter {
@@ -39,14 +43,23 @@ public:
     // Appends data and hands each complete, non-empty body to sink in arrival order. The buffer is
     // consistent before each sink call, so sink may feed more data in.
     void Receive(QByteArrayView data, const std::function<void(const QByteArray &body)> &sink);
-    const QByteArray &Pending() const { return FBufferStr; }
+    QByteArray Pending() const { return FBufferStr.mid(FStart); }
+    qsizetype PendingSize() const { return FBufferStr.size() - FStart; }
     qsizetype Limit() const { return FLimit; }
-    void Clear() { FBufferStr.clear(); }
+    void Clear()
+    {
+        FBufferStr.clear();
+        FStart = 0;
+    }
 
 private:
     void Drain(const std::function<void(const QByteArray &body)> &sink);
+    void Compact();
 
+    // The unframed data is FBufferStr from FStart on: frames are consumed by moving FStart, and the
+    // consumed head is cut off in one go, so a read full of tiny frames costs linear time.
     QByteArray FBufferStr;
+    qsizetype FStart = 0;
     qsizetype FLimit;
 };
 

@@ -47,6 +47,9 @@ TServerLink::TServerLink(TServerLinkContext context, QObject *parent)
     connect(FClientSocket, &QTcpSocket::disconnected, this, &TServerLink::OnDisconnect);
     connect(FClientSocket, &QTcpSocket::errorOccurred, this, &TServerLink::OnSocketError);
     connect(FClientSocket, &QTcpSocket::readyRead, this, &TServerLink::OnRead);
+    // The socket stops reading when this much waits unread (say while a reply's message box is
+    // open), so a flooding gate cannot grow memory behind the receive buffer's back.
+    FClientSocket->setReadBufferSize(kReceiveBufferLimit);
 }
 
 TServerLink::~TServerLink()

@@ -75,7 +75,7 @@ public:
     // The socket's target, as last set by a selection.
     QString Address() const { return FAddress; }
     int Port() const { return FPort; }
-    const QByteArray &BufferStr() const { return FBuffer.Pending(); }
+    QByteArray BufferStr() const { return FBuffer.Pending(); }
 
 private:
     void OnConnect();

@@ -7,6 +7,7 @@
 #include "ui/treeview.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -14,6 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,8 @@ protected:
         ctx.AccountReply = [this](const QString &m) {
             replies.push_back(m);
             maxPending = std::max(maxPending, link->BufferStr().size());
+            if (onReply)
+                onReply(m);
         };
         ctx.ConnectList = &cache;
         link = std::make_unique<TServerLink>(ctx);
@@ -100,6 +104,7 @@ protected:
     std::vector<bool> buttons;
     std::vector<QString> replies;
     qsizetype maxPending = 0;
+    std::function<void(const QString &)> onReply; // runs inside the handler, like a message box
     bool atCheckVer = false;
     std::unique_ptr<TServerLink> link;
 };
@@ -283,6 +288,34 @@ TEST_F(ServerLinkTest, ReceiveBufferStaysBoundedUnderAFlood)
     EXPECT_EQ(DecodeDefaultMessage(replies[0].left(kHeaderTextSize).toLatin1()).Ident, 504);
     EXPECT_LE(maxPending, kReceiveBufferLimit);
     EXPECT_LE(link->BufferStr().size(), kReceiveBufferLimit);
+    EXPECT_TRUE(link->Connected());
+}
+
+// A reply's message box runs a nested event loop while the link's read handler waits; a gate
+// flooding meanwhile must not pile up in the socket.
+TEST_F(ServerLinkTest, SocketHoldsBackWhileAReplyIsOnScreen)
+{
+    ConnectAndHandshake(0);
+    qint64 maxUnread = 0;
+    onReply = [&](const QString &) {
+        if (replies.size() != 1)
+            return;
+        gates[0]->PushRaw("#" + std::string(sim::kGateFloodBytes, 'A'));
+        QEventLoop box;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, &box,
+                         [&] { maxUnread = std::max(maxUnread, Socket()->bytesAvailable()); });
+        probe.start(5);
+        QTimer::singleShot(1500, &box, &QEventLoop::quit);
+        box.exec();
+    };
+    TDefaultMessage m;
+    m.Ident = 504;
+    gates[0]->PushReply(m);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), size_t(1), kWaitMs);
+    EXPECT_GT(maxUnread, 0) << "the flood arrived while the box was open";
+    EXPECT_LE(maxUnread, kReceiveBufferLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(gates[0]->Count("flood-done") == 0 || Socket()->bytesAvailable() == 0, 30000);
     EXPECT_TRUE(link->Connected());
 }
 

@@ -414,6 +414,9 @@ void TGateServer::CheckFrames(Client &c)
 void TGateServer::Run()
 {
     while (!stop_) {
+        // Connections waiting in the listen queue join first, so a command posted right after a
+        // client connected reaches it.
+        Accept();
         RunCommands();
         const auto now = Clock::now();
         int timeoutMs = 200;
