@@ -128,6 +128,12 @@ bool TuShapeButton::hitButton(const QPoint &pos) const
     return qAlpha(image.pixel(x, y)) > 0;
 }
 
+void TuShapeButton::mousePressEvent(QMouseEvent *event)
+{
+    QAbstractButton::mousePressEvent(event);
+    event->accept(); // a press of any button stays here instead of dragging the window
+}
+
 void TuShapeButton::enterEvent(QEnterEvent *event)
 {
     hot_ = true;
@@ -639,6 +645,7 @@ void TuPhoneBtn::mousePressEvent(QMouseEvent *event)
     QPushButton::mousePressEvent(event);
     if (OnMouseDown)
         OnMouseDown(event->button(), event->position().toPoint());
+    event->accept(); // a press of any button stays here instead of dragging the window
 }
 
 // ---- forms -------------------------------------------------------------------------------------

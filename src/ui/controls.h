@@ -62,6 +62,7 @@ protected:
     bool hitButton(const QPoint &pos) const override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void DoClick();
@@ -274,8 +275,8 @@ private:
     QRect TargetRect(QSize source) const;
 
     TPicture picture_;
+    QByteArray movieBytes_; // before the movie, which reads from it: destroyed after it
     std::unique_ptr<QMovie> movie_;
-    QByteArray movieBytes_;
     TWindowDrag drag_;
 };
 
@@ -298,7 +299,9 @@ public:
     bool Ctl3D = true;
     std::function<void()> OnChange;
 
-    bool DroppedDown() const { return dropped_; }
+    // Open as far as the list itself says: Qt may close it on its own (focus lost), and an empty
+    // list never opens.
+    bool DroppedDown() const { return dropped_ && view() && view()->isVisible(); }
     void SetDroppedDown(bool dropped);
     // The frame colour of the flat look.
     static constexpr QRgb kFlatFrameColor = 0x7F9DB9;

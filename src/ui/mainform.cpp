@@ -342,8 +342,12 @@ void TMainForm::FollowSplash()
 {
     if (!skinLoaded_ || !splash_)
         return;
-    if (splash_->geometry() != geometry())
-        splash_->setGeometry(geometry());
+    // Frame coordinates, as the splash window uses when it moves this one: mixing them with client
+    // coordinates would make a bordered pair chase each other.
+    if (splash_->pos() != pos())
+        splash_->move(pos());
+    if (splash_->size() != size())
+        splash_->resize(size());
 }
 
 } // namespace vantor

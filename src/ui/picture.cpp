@@ -8,6 +8,8 @@ namespace vantor {
 
 namespace {
 
+thread_local qint64 *g_pixelBudget = nullptr;
+
 QByteArray SniffFormat(QByteArrayView bytes)
 {
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
@@ -22,6 +24,15 @@ QByteArray SniffFormat(QByteArrayView bytes)
 }
 
 } // namespace
+
+TPictureBudget::TPictureBudget(qint64 pixels) : left_(pixels)
+{
+    g_pixelBudget = &left_;
+}
+TPictureBudget::~TPictureBudget()
+{
+    g_pixelBudget = nullptr;
+}
 
 std::optional<TPicture> DecodeGraphic(QByteArrayView bytes)
 {
@@ -40,6 +51,12 @@ std::optional<TPicture> DecodeGraphic(QByteArrayView bytes)
     if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
         qint64(size.width()) * size.height() > kMaxPicturePixels)
         return std::nullopt;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (g_pixelBudget) {
+        if (pixels > *g_pixelBudget)
+            return std::nullopt;
+        *g_pixelBudget -= pixels;
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;

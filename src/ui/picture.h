@@ -13,6 +13,21 @@ namespace vantor {
 // compressed data must not make the launcher allocate hundreds of megabytes.
 inline constexpr int kMaxPictureSide = 4096;
 inline constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
+// All pictures of one skin together.
+inline constexpr qint64 kMaxSkinPixels = 32 * 1024 * 1024;
+
+// While one lives, the pictures decoded on this thread share its pixel budget; a picture that does
+// not fit the rest is refused like an unreadable one. Budgets do not nest.
+class TPictureBudget {
+public:
+    explicit TPictureBudget(qint64 pixels);
+    ~TPictureBudget();
+    TPictureBudget(const TPictureBudget &) = delete;
+    TPictureBudget &operator=(const TPictureBudget &) = delete;
+
+private:
+    qint64 left_;
+};
 
 struct TPicture {
     QByteArray format; // "png", "gif", "bmp", "jpeg"

@@ -1,6 +1,8 @@
 #include "ui/skinclasses.h"
 
+#include "app/trace.h"
 #include "ui/controls.h"
+#include "ui/picture.h"
 #include "ui/skinvalues.h"
 
 #include <QStringList>
@@ -670,8 +672,14 @@ struct TBuilder {
 std::vector<QWidget *> BuildSkin(TuCustomForm *form, const skin::Object &root, TSkinBuildReport *report)
 {
     TBuilder builder;
-    builder.ApplyProperties(form, FormClass(), root, true);
-    builder.Children(form, root);
+    TPictureBudget budget(kMaxSkinPixels);
+    try {
+        builder.ApplyProperties(form, FormClass(), root, true);
+        builder.Children(form, root);
+    } catch (const std::exception &e) {
+        // Whatever was built before the failure stays and is bound like a complete skin.
+        Trace(QStringLiteral("skin: building stopped: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
     for (QWidget *w : builder.controls) {
         if (auto loadable = dynamic_cast<TSkinLoadable *>(w))
             loadable->Loaded();

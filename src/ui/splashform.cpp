@@ -135,6 +135,8 @@ void TSplashForm_Login_Vantorix::BringToFront()
 void TSplashForm_Login_Vantorix::ApplicationActivated()
 {
     AlginMainForm();
+    if (mainForm_ && mainForm_->isMinimized())
+        mainForm_->showNormal();
     if (mainForm_ && mainForm_->isVisible())
         mainForm_->raise();
     if (hooks_.Dialogs) {
@@ -177,7 +179,7 @@ void TSplashForm_Login_Vantorix::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (mainForm_ && mainForm_->SkinLoaded())
-        mainForm_->show();
+        mainForm_->isMinimized() ? mainForm_->showNormal() : mainForm_->show();
     AlginMainForm();
 }
 

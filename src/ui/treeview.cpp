@@ -100,6 +100,24 @@ void TuTreeView::mousePressEvent(QMouseEvent *event)
         OnMouseDown(event->button(), event->position().toPoint());
 }
 
+void TuTreeView::mouseMoveEvent(QMouseEvent *event)
+{
+    // Dragging with a button down moves the current item without asking.
+    if ((event->buttons() & Qt::LeftButton) && !ChangeAllowed(indexAt(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void TuTreeView::keyboardSearch(const QString &search)
+{
+    // Type-ahead selects the first matching item; it is refused like any other change.
+    if (OnChanging && !OnChanging(currentItem()))
+        return;
+    QTreeWidget::keyboardSearch(search);
+}
+
 QItemSelectionModel::SelectionFlags TuTreeView::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
     // Programmatic selection (event == nullptr) is the owner's business and never refused.

@@ -35,8 +35,12 @@ public:
     QColor FontColor() const { return fontColor_; }
     void SetFontColor(const QColor &color);
 
+    // Type-ahead: refused like any other change while changes are refused.
+    void keyboardSearch(const QString &search) override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;

@@ -4,7 +4,9 @@
 #include "app/globals.h"
 #include "ui/controls.h"
 #include "ui/mainform.h"
+#include "ui/picture.h"
 #include "ui/skinclasses.h"
+#include "ui/treeview.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -442,3 +444,53 @@ TEST(PictureDataTest, FormatsAndDamage)
 }
 
 } // namespace
+
+// Buttons keep their presses: a right click on one must not drag the window like a label does.
+TEST_F(ControlsTest, RightButtonOnAButtonLeavesTheWindowWhereItIs)
+{
+    TuForm window;
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 200, 100);
+    auto *start = new TuStartBtton(&window);
+    start->setGeometry(10, 10, 80, 20);
+    auto *phone = new TuPhoneBtn(&window);
+    phone->setGeometry(10, 40, 80, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint before = window.pos();
+    for (QWidget *button : std::initializer_list<QWidget *>{start, phone}) {
+        QTest::mousePress(button, Qt::RightButton, {}, QPoint(5, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(25, 35), button->mapToGlobal(QPointF(25, 35)), Qt::NoButton,
+                         Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &move);
+        QTest::mouseRelease(button, Qt::RightButton, {}, QPoint(25, 35));
+    }
+    EXPECT_EQ(window.pos(), before);
+}
+
+TEST(PictureBudgetTest, PicturesOfOneSkinShareABudget)
+{
+    const QByteArray png = skintest::PngBytes(QSize(100, 100), Qt::red);
+    {
+        TPictureBudget budget(2 * 100 * 100);
+        EXPECT_TRUE(DecodeGraphic(png));
+        EXPECT_TRUE(DecodeGraphic(png));
+        EXPECT_FALSE(DecodeGraphic(png)) << "the third picture is over the budget";
+    }
+    EXPECT_TRUE(DecodeGraphic(png)) << "no budget outside a skin build";
+}
+
+TEST(TreeRefusalTest, TypeAheadIsRefusedLikeClicks)
+{
+    TuTreeView tree;
+    auto *a = new QTreeWidgetItem(&tree, {QStringLiteral("alpha")});
+    new QTreeWidgetItem(&tree, {QStringLiteral("beta")});
+    tree.setCurrentItem(a);
+    bool allowed = false;
+    tree.OnChanging = [&](QTreeWidgetItem *) { return allowed; };
+    tree.keyboardSearch(QStringLiteral("b"));
+    EXPECT_EQ(tree.currentItem(), a);
+    allowed = true;
+    tree.keyboardSearch(QStringLiteral("b"));
+    EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("beta"));
+}
