@@ -15,7 +15,7 @@ function(vantor_add_children dir)
 endfunction()
 
 # vantor_add_test(NAME name SOURCES ... LIBS ...)
-# One GoogleTest program; widget tests run offscreen, web engine without its sandbox (root in CI).
+# One GoogleTest program; widget tests run offscreen.
 function(vantor_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -25,7 +25,9 @@ function(vantor_add_test)
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     VANTOR_BINARY_DIR="${CMAKE_BINARY_DIR}" VANTOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # One variable only: the discovered tests' property list cannot carry a second one. The test
+  # main sets the others (web engine sandbox, UTF-8 locale).
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;LC_ALL=C.UTF-8"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()

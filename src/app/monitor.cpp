@@ -53,12 +53,10 @@ int TDMKernelMonitor::Check()
     const qint64 dm = mono - lastMono_, dw = wall - lastWall_;
     lastMono_ = mono;
     lastWall_ = wall;
-    if (dm <= 0 && dw <= 0)
-        return 0;
-    // Compare the two advances; a tiny interval says nothing (scheduler noise).
-    const double slow = double(qMax<qint64>(1, qMin(dm, dw)));
-    const double fast = double(qMax(dm, dw));
-    if (fast < 200 || fast / slow <= maxRatio_)
+    // A speed tool makes the process's clock run ahead of the wall clock. The other way round is
+    // normal: the monotonic clock stands still during suspend, and the wall clock may be set back
+    // or stepped by time synchronisation.
+    if (dw <= 0 || dm < 200 || double(dm) <= double(dw) * maxRatio_)
         return 0;
     Trace(QStringLiteral("时钟偏差 单调:%1ms 系统:%2ms").arg(dm).arg(dw));
     emit MonitorEvent(kSpeedEvent);

@@ -1,7 +1,7 @@
 #pragma once
 // Process monitor: watches for speed manipulation by comparing the monotonic clock with the wall
-// clock. A speed tool makes one of them run faster than the other; when their advance over a check
-// interval differs by more than the allowed ratio, the monitor reports code 10016.
+// clock. A speed tool makes the process's clock run ahead; when it advances more than the allowed
+// ratio times the wall clock over a check interval, the monitor reports code 10016.
 #include <QObject>
 #include <QTimer>
 

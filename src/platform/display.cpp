@@ -15,7 +15,7 @@ int ScreenColorDepth()
     // X11 and Wayland report the colour depth; a 24-bit true-colour visual is stored in 32 bits per
     // pixel, which is what the Windows device capability reports for the same display.
     const int depth = s->depth();
-    return depth == 24 ? 32 : depth;
+    return depth >= 24 ? 32 : depth; // 24-bit and deep-colour visuals are true colour
 }
 
 int ChangeScreenColorDepth(int bits)

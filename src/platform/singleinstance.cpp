@@ -4,6 +4,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <unistd.h>
+
 namespace platform {
 namespace {
 constexpr int kConnectMs = 1000;
@@ -17,8 +19,9 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::SocketName(const QString &name)
 {
     // Titles may hold any character; a digest keeps the socket path short and safe.
+    // One instance per title and user, like a session's named mutex.
     const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("vantor-instance-") + QString::fromLatin1(digest.left(24));
+    return QStringLiteral("vantor-instance-%1-").arg(::getuid()) + QString::fromLatin1(digest.left(24));
 }
 
 bool SingleInstance::AnotherIsRunning()
@@ -37,8 +40,9 @@ bool SingleInstance::Claim()
 {
     if (server_)
         return true;
+    // No socket options: with them Qt binds elsewhere and renames over the path, which would
+    // silently take the name from a live instance instead of failing here.
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
     const QString sock = SocketName(name_);
     if (!server_->listen(sock)) {
         // A socket file left by a crashed instance is taken over; one that answers belongs to a

@@ -14,7 +14,8 @@ TEST(Monitor, ReportsWhenClocksDriftApartBeyondTheRatio)
         {2000, 2000, 0},     // normal
         {2000, 2100, 0},     // small jitter
         {6000, 2000, 10016}, // monotonic clock sped up three times
-        {2000, 8000, 10016}, // wall clock runs ahead
+        {2000, 8000, 0},     // wall clock jumped ahead: resume from suspend, not a speed tool
+        {2000, -3000, 0},    // wall clock set back
         {100, 10, 0},        // too short to judge
     };
     for (const Case &c : cases) {

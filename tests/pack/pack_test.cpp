@@ -86,6 +86,7 @@ TEST_F(PackTool, PackThenInspectGivesBackTheSameFields)
     EXPECT_GT(got.value(QStringLiteral("nSkinSize")).toInt(), 0);
     EXPECT_TRUE(i.err.contains(QStringLiteral("skin block: offset 20000")));
     EXPECT_TRUE(i.err.contains(QStringLiteral("MainForm: TuForm"))) << i.err.toStdString();
+    QJsonObject inspected = got; // what an operator edits and packs again
     // the packer fills the skin position itself; every other field comes back unchanged
     got.remove(QStringLiteral("nSkinOffset"));
     got.remove(QStringLiteral("nSkinSize"));
@@ -96,18 +97,16 @@ TEST_F(PackTool, PackThenInspectGivesBackTheSameFields)
     // the copy starts with the launcher as built
     EXPECT_TRUE(testutil::ReadFile(Out()).startsWith(testutil::ReadFile(launcher)));
 
-    // packing a packed copy again replaces its record instead of stacking a second one
-    identity[QStringLiteral("sTitle")] = QStringLiteral("Second");
+    // inspect, edit, pack again: the record is replaced instead of a second one stacked on it
+    inspected[QStringLiteral("sTitle")] = QStringLiteral("Second");
     const QString again = dir.filePath(QStringLiteral("again"));
     const ToolRun p2 = Pack({QStringLiteral("pack"), QStringLiteral("--launcher"), Out(), QStringLiteral("--identity"),
-                             WriteIdentity([&] {
-                                 QJsonObject o = identity;
-                                 o[QStringLiteral("nSkinOffset")] = 0;
-                                 o[QStringLiteral("nSkinSize")] = 0;
-                                 return o;
-                             }()),
-                             QStringLiteral("--out"), again});
+                             WriteIdentity(inspected), QStringLiteral("--out"), again});
     ASSERT_EQ(p2.code, 0) << p2.err.toStdString();
+    // without --skin the copy has no skin block, and its record says so
+    const QJsonObject again2 = QJsonDocument::fromJson(Pack({QStringLiteral("inspect"), again}).out.toUtf8()).object();
+    EXPECT_EQ(again2.value(QStringLiteral("nSkinSize")).toInt(), 0);
+    EXPECT_EQ(again2.value(QStringLiteral("nSkinOffset")).toInt(), 0);
     EXPECT_EQ(QFileInfo(again).size(), 20000 + 1580 + 8);
 }
 

@@ -46,6 +46,10 @@ bool PackLauncher(const PackInput &in, QString *error)
         record.nSkinOffset = qint32(out.size());
         record.nSkinSize = qint32(in.skinBlock->size());
         out += *in.skinBlock;
+    } else {
+        // The copy carries no skin block (one it had was cut off with its record).
+        record.nSkinOffset = 0;
+        record.nSkinSize = 0;
     }
     try {
         out += vantor::BuildRecordTail(record, quint32(plain->size()));
