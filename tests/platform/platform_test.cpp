@@ -1,9 +1,12 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/singleinstance.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -56,4 +59,22 @@ TEST(Registry, KeysAndValuesIgnoreCaseAndRootsStayApart)
               QStringLiteral("\"/usr/bin/x\" %1"));
     ASSERT_TRUE(cu.DeleteValue(QStringLiteral("Software\\Vantor"), QStringLiteral("Path")));
     EXPECT_FALSE(cu.ValueExists(QStringLiteral("Software\\Vantor"), QStringLiteral("Path")));
+}
+
+// Two starts that both passed the test at the same instant: the later one cannot take the name
+// from the earlier, and the earlier stays reachable when the later ends.
+TEST(SingleInstance, ARacingStartKeepsTheFirstOneReachable)
+{
+    const QString name = QStringLiteral("_Vantor_LOGIN_race %1").arg(QCoreApplication::applicationPid());
+    platform::SingleInstance first(name);
+    int raised = 0;
+    first.SetRaiseHandler([&] { ++raised; });
+    ASSERT_TRUE(first.Claim());
+    {
+        platform::SingleInstance racer(name);
+        EXPECT_FALSE(racer.Claim());
+    }
+    platform::SingleInstance later(name);
+    EXPECT_TRUE(later.AnotherIsRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 5000);
 }
