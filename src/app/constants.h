@@ -23,6 +23,22 @@
     "84DC98DB-119A-4635-A1AE-062846DA26ED-4A00DA7B-0C22-4A2E-B917-3CEA0B130DF2"
 #endif
 
+// Login gate. The message coder's password until a server key replaces it (only its first 16
+// bytes are used), and the two handshake keys, stored only as texts enciphered with the fixed
+// passphrase above: whoever replaces that passphrase must re-encipher these two texts.
+#ifndef VANTOR_CODER_PASSWORD
+#define VANTOR_CODER_PASSWORD "FrostLeafCoderDefault23"
+#endif
+// First handshake key (76 characters), enciphered: 112 Base64 characters.
+#ifndef VANTOR_HANDSHAKE_KEY1_TEXT
+#define VANTOR_HANDSHAKE_KEY1_TEXT                                                                                     \
+    "bi7VkyTHY0IF1gN+58C7dMRa1qh26Kgx4zyWNsrRR5Ft45QLAMm/OM3mzvVJ9d15C/Aifmx88LIzpmkTrmm3GNgP9iBwhKXB/osPn2U6+MJHOOQ1"
+#endif
+// Second handshake key (37 characters), enciphered: 60 Base64 characters.
+#ifndef VANTOR_HANDSHAKE_KEY2_TEXT
+#define VANTOR_HANDSHAKE_KEY2_TEXT "wkLb07hmxqdEhGW4xdwdVtLmhbfhXn2uu0jAIlD+e+m94diPZ6mYe1mh0tKE"
+#endif
+
 namespace vantor {
 
 inline constexpr char kRecordPass1[] = VANTOR_RECORD_PASS1; // outer layer, deciphered first
