@@ -382,13 +382,13 @@ int main(int argc, char **argv)
         QColor(40, 36, 76, 200), QColor(20, 18, 44, 200), QColor(214, 170, 90, 150), QColor(245, 225, 180), 13, 14};
     const ButtonStyle green{
         QColor(90, 170, 110), QColor(30, 100, 60), QColor(20, 60, 30), QColor(240, 255, 240), 13, 5};
-    struct Spec {
+    struct ButtonPicture {
         const char *name;
         QSize size;
         const char *text;
         const ButtonStyle *style;
     };
-    const Spec buttons[] = {
+    const ButtonPicture buttons[] = {
         {"start", {180, 56}, "开始游戏", &gold},
         {"register", {56, 26}, "注册账号", &dark},
         {"changepass", {56, 26}, "修改密码", &dark},
@@ -401,7 +401,7 @@ int main(int argc, char **argv)
         {"config", {88, 28}, "游戏设置", &dark},
         {"repair", {88, 28}, "修复客户端", &dark},
     };
-    for (const Spec &b : buttons) {
+    for (const ButtonPicture &b : buttons) {
         const QString text = QString::fromUtf8(b.text);
         pictures[b.name] = Button(b.size, text, *b.style, Normal);
         pictures[QString(b.name) + "_hot"] = Button(b.size, text, *b.style, Hot);

@@ -14,12 +14,11 @@
 #include "net/serverlink.h"
 #include "platform/registry.h"
 #include "ui/controls.h"
+#include "ui/exactclass.h"
 #include "ui/mainform.h"
 #include "ui/splashform.h"
 
 #include <QDesktopServices>
-#include <QDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -41,11 +40,6 @@ bool DefaultAsk(QWidget *parent, const QString &caption, const QString &text)
            QMessageBox::Yes;
 }
 
-// Exact class, as the skin binding wants: a subclass does not count.
-bool IsExactly(const QObject *o, const char *className)
-{
-    return qstrcmp(o->metaObject()->className(), className) == 0;
-}
 } // namespace
 
 TuClientApp::TuClientApp(QObject *parent) : QObject(parent), FAsk(DefaultAsk)
@@ -230,7 +224,7 @@ void TuClientApp::Print(TMessageType type, const QString &message)
     static const QColor kColours[] = {QColor(0x00, 0xFF, 0x00), QColor(0xFF, 0x00, 0x00), QColor(0xFF, 0xFF, 0x00)};
     const QColor colour = kColours[qBound(0, int(type), 2)];
     for (TuInfLable *l : form->findChildren<TuInfLable *>()) {
-        if (!IsExactly(l, "vantor::TuInfLable"))
+        if (!IsExactly<TuInfLable>(l))
             continue;
         l->SetFontColor(colour);
         l->setText(message);
@@ -244,12 +238,10 @@ void TuClientApp::EnableAccountButtons(bool enabled)
     QWidget *form = MainForm();
     if (!form)
         return;
-    static const char *const kClasses[] = {"vantor::TuStartBtton", "vantor::TuGetBackPassButton",
-                                           "vantor::TuRegisterButton", "vantor::TuChangePassButton"};
     for (QWidget *w : form->findChildren<QWidget *>()) {
-        for (const char *c : kClasses)
-            if (IsExactly(w, c))
-                w->setEnabled(enabled);
+        if (IsExactly<TuStartBtton>(w) || IsExactly<TuGetBackPassButton>(w) || IsExactly<TuRegisterButton>(w) ||
+            IsExactly<TuChangePassButton>(w))
+            w->setEnabled(enabled);
     }
 }
 
@@ -284,7 +276,6 @@ void TuClientApp::CloseLauncher()
         return;
     if (FClientSocket->Connected())
         FClientSocket->Close();
-    emit TerminateRequested();
     RequestTerminate();
 }
 

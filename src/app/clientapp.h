@@ -112,26 +112,20 @@ public:
     QString Title() const;
     TDMKernelMonitor *Monitor() const { return FMonitor; }
     QTimer *StartupTimer() const { return FTimer; }
-    bool Connected() const { return FConnected; }
 
     void SetAsk(TAskFn ask) { FAsk = std::move(ask); }
 
     const TBoundControls &Controls() const { return FControls; }
-
-signals:
-    void TerminateRequested();
 
 private:
     void OnStartupTimer();
     void ShowDefaultAccount();
 
     bool FAtCheckVer = true;
-    bool FTryConnecting = false;
     QPointer<QWidget> FMainWidget;
     TMainForm *FMainForm = nullptr;
     QTimer *FTimer = nullptr;
     QTimer *FMiniTimer = nullptr;
-    bool FConnected = false;
     TBoundControls FControls;
     TDMKernelMonitor *FMonitor = nullptr;
     std::unique_ptr<TServerInfo> FServerInfo;

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/trace.h"
 #include "ui/controls.h"
+#include "ui/exactclass.h"
 #include "ui_gamesetting.h"
 
 #include <QGuiApplication>
@@ -42,7 +43,7 @@ void LoadResolutions(QWidget *mainForm)
     if (!mainForm)
         return;
     for (TuResolutionCombobox *combo : mainForm->findChildren<TuResolutionCombobox *>()) {
-        if (combo->metaObject() == &TuResolutionCombobox::staticMetaObject)
+        if (IsExactly<TuResolutionCombobox>(combo))
             FillResolutionCombobox(combo);
     }
 }

@@ -5,6 +5,7 @@
 #include "catalogue/serverlist.h"
 #include "platform/display.h"
 #include "platform/paths.h"
+#include "ui/exactclass.h"
 #include "ui/skinfile.h"
 #include "ui/splashform.h"
 #include "ui/stream/binaryformat.h"
@@ -18,12 +19,6 @@
 namespace vantor {
 
 namespace {
-
-template <typename T> bool Is(const QWidget *w)
-{
-    // Exact class: a subclass does not match.
-    return w->metaObject() == &T::staticMetaObject;
-}
 
 const QColor kBtnFace(0xF0, 0xF0, 0xF0);
 
@@ -180,10 +175,10 @@ void TMainForm::BindControls()
     std::vector<TLoginExchange *> exchanges;
     IuMainFormHost *host = host_;
     for (QWidget *w : components_) {
-        if (Is<TuWebBrowser>(w)) {
+        if (IsExactly<TuWebBrowser>(w)) {
             // Silent and refusing new windows by construction.
             bound_.WebBrowser = static_cast<TuWebBrowser *>(w);
-        } else if (Is<TuURLButton>(w)) {
+        } else if (IsExactly<TuURLButton>(w)) {
             auto b = static_cast<TuURLButton *>(w);
             switch (b->URLKind) {
             case ukHomePage:
@@ -201,25 +196,25 @@ void TMainForm::BindControls()
             case ukCustom:
                 break;
             }
-        } else if (Is<TuStartBtton>(w) || Is<TuRegisterButton>(w) || Is<TuGetBackPassButton>(w) ||
-                   Is<TuChangePassButton>(w)) {
+        } else if (IsExactly<TuStartBtton>(w) || IsExactly<TuRegisterButton>(w) || IsExactly<TuGetBackPassButton>(w) ||
+                   IsExactly<TuChangePassButton>(w)) {
             // Enabled by the server link once a connection is up.
             w->setEnabled(false);
-            if (Is<TuStartBtton>(w))
+            if (IsExactly<TuStartBtton>(w))
                 bound_.StartBtton = static_cast<TuStartBtton *>(w);
-        } else if (Is<TuCurProgressBar>(w) || Is<TuAllProgressBar>(w)) {
+        } else if (IsExactly<TuCurProgressBar>(w) || IsExactly<TuAllProgressBar>(w)) {
             auto bar = static_cast<TuProgressBar *>(w);
             bar->setRange(0, 0);
             bar->setValue(0);
-            if (Is<TuCurProgressBar>(w))
+            if (IsExactly<TuCurProgressBar>(w))
                 bound_.CurProgressBar = static_cast<TuCurProgressBar *>(w);
             else
                 bound_.AllProgressBar = static_cast<TuAllProgressBar *>(w);
-        } else if (Is<TuInfLable>(w)) {
+        } else if (IsExactly<TuInfLable>(w)) {
             auto label = static_cast<TuInfLable *>(w);
             label->clear();
             bound_.InfLable = label;
-        } else if (Is<TuTreeView>(w)) {
+        } else if (IsExactly<TuTreeView>(w)) {
             auto tree = static_cast<TuTreeView *>(w);
             tree->clear();
             tree->OnChanging = [host](QTreeWidgetItem *) { return !host || !host->CheckVer(); };
@@ -233,14 +228,14 @@ void TMainForm::BindControls()
             };
             tree->OnAdvancedCustomDrawItem = &TMainForm::ColourNode;
             bound_.TreeView = tree;
-        } else if (Is<TuServerCombobox>(w)) {
+        } else if (IsExactly<TuServerCombobox>(w)) {
             auto combo = static_cast<TuServerCombobox *>(w);
             combo->clear();
             combo->OnChange = [host, combo] {
                 if (host)
                     host->ServerComboboxChange(combo);
             };
-        } else if (Is<TuResolutionCombobox>(w)) {
+        } else if (IsExactly<TuResolutionCombobox>(w)) {
             auto combo = static_cast<TuResolutionCombobox *>(w);
             combo->update();
             combo->clear();
@@ -249,27 +244,27 @@ void TMainForm::BindControls()
                     host->ResolutionComboboxChange(combo);
             };
             bound_.ResolutionCombobox = combo;
-        } else if (Is<TuImage>(w)) {
+        } else if (IsExactly<TuImage>(w)) {
             // On a true-colour display the splash window paints these with their translucency.
             if (TrueColorDisplay && TransparentColor && !w->isHidden()) {
                 w->hide();
                 SetSkinTag(w, 9999);
             }
-        } else if (Is<TuIDEdit>(w)) {
+        } else if (IsExactly<TuIDEdit>(w)) {
             Trace(QStringLiteral("绑定账号输入框事件"));
             auto edit = static_cast<TuIDEdit *>(w);
             edit->OnEnter = [edit] { AccountEnter(edit); };
             edit->OnExit = [edit] { EditExit(edit); };
             edit->OnChange = [] {};
             bound_.EditID = edit;
-        } else if (Is<TuPWEdit>(w)) {
+        } else if (IsExactly<TuPWEdit>(w)) {
             Trace(QStringLiteral("绑定密码输入框事件"));
             auto edit = static_cast<TuPWEdit *>(w);
             edit->OnEnter = [edit] { PasswordEnter(edit); };
             edit->OnExit = [edit] { EditExit(edit); };
             edit->OnChange = [] {};
             bound_.EditPW = edit;
-        } else if (Is<TuPhoneBtn>(w)) {
+        } else if (IsExactly<TuPhoneBtn>(w)) {
             auto button = static_cast<TuPhoneBtn *>(w);
             // The phone-code countdown restores the caption from here.
             SetSkinHint(button, button->text());
@@ -278,7 +273,7 @@ void TMainForm::BindControls()
                     host->PhoneLbMouseDown(button, b, pos);
             };
             bound_.PhoneBtn = button;
-        } else if (Is<TLoginExchange>(w)) {
+        } else if (IsExactly<TLoginExchange>(w)) {
             auto exchange = static_cast<TLoginExchange *>(w);
             bound_.LoginExchange = exchange;
             exchanges.push_back(exchange);

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "platform/display.h"
 #include "ui/controls.h"
+#include "ui/exactclass.h"
 #include "ui/mainform.h"
 
 #include <QGuiApplication>
@@ -103,7 +104,7 @@ void TSplashForm_Login_Vantorix::UpdateForm()
         for (QObject *child : mainForm_->children()) {
             // Direct children only, exact class, marked by the main window when it bound them.
             auto image = qobject_cast<TuImage *>(child);
-            if (!image || image->metaObject() != &TuImage::staticMetaObject || SkinTag(image) != 9999)
+            if (!IsExactly<TuImage>(image) || SkinTag(image) != 9999)
                 continue;
             const TPicture &picture = image->Picture();
             if (picture.isNull())

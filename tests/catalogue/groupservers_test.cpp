@@ -33,10 +33,10 @@ TEST(GroupServers, InterleavedGroupsFollowTheirFirstServers)
     };
     for (const Case &c : cases) {
         TServerList list;
-        for (const QString &spec : QString::fromUtf8(c.servers).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString &entry : QString::fromUtf8(c.servers).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             TServerItem *s = list.Add();
-            s->SetGroupName(spec.section(QLatin1Char('/'), 0, 0));
-            s->SetDisplayName(spec.section(QLatin1Char('/'), 1));
+            s->SetGroupName(entry.section(QLatin1Char('/'), 0, 0));
+            s->SetDisplayName(entry.section(QLatin1Char('/'), 1));
         }
         const QList<TServerTreeEntry> entries = GroupServers(list);
         EXPECT_EQ(Render(entries), QString::fromUtf8(c.expected)) << c.servers;

@@ -1,5 +1,5 @@
 // The retrieval against the real simulator on 127.0.0.1, and the tree it fills.
-#include "simprocess.h"
+#include "common/simprocess.h"
 
 #include "app/globals.h"
 #include "app/settings.h"

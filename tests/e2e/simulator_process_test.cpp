@@ -1,12 +1,12 @@
 // The launcher process against the operator simulator: a server list it has never seen fills its
 // tree, and a main address that is down with no backups ends in the red failure.
+#include "common/simprocess.h"
 #include "common/testutil.h"
 #include "launcherfixture.h"
 #include "platform/codepage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -46,28 +46,20 @@ end
 
 class SimulatorProcess : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        if (sim.state() != QProcess::NotRunning) {
-            sim.terminate();
-            sim.waitForFinished(5000);
-        }
-    }
     // Our own documents, or the simulator's demo (with its gates) when `ownDocs` is false.
     QString StartSim(bool ownDocs = true)
     {
-        QStringList args{QStringLiteral("--exit-with-parent")};
+        QStringList args;
         if (ownDocs) {
             const QString docs = fx.Dir() + QStringLiteral("/docs");
             testutil::WriteFile(docs + QStringLiteral("/modinfo.json"), kModInfo);
             testutil::WriteFile(docs + QStringLiteral("/srvlist.json"), kServerList);
             args << QStringLiteral("--docs") << docs;
         }
-        sim.start(testutil::BinDir() + QStringLiteral("/vantor-operator-sim"), args);
-        if (!sim.waitForReadyRead(15000))
-            return QString();
-        const QJsonObject ports = QJsonDocument::fromJson(sim.readLine()).object();
-        return ports.value(QStringLiteral("base")).toString();
+        QString error;
+        if (!sim.Start(args, &error))
+            ADD_FAILURE() << error.toStdString();
+        return sim.Base();
     }
     QString PackWithTree(const QString &name, const QString &title, const QString &serverList)
     {
@@ -77,7 +69,7 @@ protected:
             name, QJsonObject{{QStringLiteral("sTitle"), title}, {QStringLiteral("ServerListURL"), serverList}}, skin);
     }
     e2e::LauncherFixture fx;
-    QProcess sim;
+    TSimProcess sim;
 };
 } // namespace
 
@@ -107,7 +99,8 @@ TEST_F(SimulatorProcess, MainAddressDownAndNoBackupsEndsInTheRedFailure)
     const QString copy =
         fx.PackCopy(QStringLiteral("down"),
                     QJsonObject{{QStringLiteral("sTitle"), QStringLiteral("catalogue e2e down")},
-                                {QStringLiteral("ServerListURL"), QStringLiteral("http://127.0.0.1:1/modinfo.json")}});
+                                {QStringLiteral("ServerListURL"),
+                                 QStringLiteral("http://127.0.0.1:%1/modinfo.json").arg(ClosedLoopbackPort())}});
     ASSERT_FALSE(copy.isEmpty());
     fx.Start(copy, QStringLiteral("down"));
     ASSERT_TRUE(fx.WaitForTrace(QStringLiteral("down"), QStringLiteral("获取登陆器列表失败")))
@@ -141,23 +134,14 @@ TEST_F(SimulatorProcess, ConnectsToTheSimulatedGateAndSeesItGo)
         << fx.TraceText(QStringLiteral("gate")).toStdString();
 
     // the gate checked the answer to its token
-    QProcess curl;
-    const auto control = [&](const QString &method, const QString &path) {
-        QStringList args{QStringLiteral("-s"), QStringLiteral("-X"), method, base + path};
-        if (method == QLatin1String("POST"))
-            args << QStringLiteral("-d") << QString();
-        curl.start(QStringLiteral("curl"), args);
-        curl.waitForFinished(10000);
-        return QString::fromUtf8(curl.readAllStandardOutput());
-    };
     QString log;
     for (int i = 0; i < 50 && !log.contains(QStringLiteral("reply-ok")); ++i) {
-        log = control(QStringLiteral("GET"), QStringLiteral("/_control/gate/101/log"));
+        log = QString::fromUtf8(sim.Control("GET", QStringLiteral("/_control/gate/101/log")));
         QThread::msleep(100);
     }
     EXPECT_TRUE(log.contains(QStringLiteral("reply-ok"))) << log.toStdString();
 
-    control(QStringLiteral("POST"), QStringLiteral("/_control/gate/101/disconnect"));
+    sim.Control("POST", QStringLiteral("/_control/gate/101/disconnect"), QByteArray("{}"));
     EXPECT_TRUE(fx.WaitForTrace(QStringLiteral("gate"), QStringLiteral("状态[1] 服务器连接断开")))
         << fx.TraceText(QStringLiteral("gate")).toStdString();
 }

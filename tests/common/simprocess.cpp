@@ -1,4 +1,4 @@
-#include "simprocess.h"
+#include "common/simprocess.h"
 
 #include "common/testutil.h"
 
@@ -69,6 +69,15 @@ int TSimProcess::Stop()
         return -1;
     }
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QByteArray TSimProcess::Control(const QByteArray &verb, const QString &path, const QByteArray &body, bool *ok)
+{
+    bool answered = false;
+    const QByteArray answer = Request(verb, Url(path), body, &answered);
+    if (ok)
+        *ok = answered;
+    return answer;
 }
 
 bool TSimProcess::SetFault(const QString &path, QJsonObject fault)

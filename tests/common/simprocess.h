@@ -22,6 +22,10 @@ public:
     QString Url(const QString &path) const { return Base() + path; }
     QJsonObject StartLine() const { return ports_; }
 
+    // One request to the simulator's own HTTP server; `ok` is false when it refused or did not answer.
+    QByteArray Control(const QByteArray &verb, const QString &path, const QByteArray &body = QByteArray(),
+                       bool *ok = nullptr);
+
     // Control endpoints; false when the simulator refused or did not answer.
     bool SetFault(const QString &path, QJsonObject fault);
     bool Reset();
