@@ -135,11 +135,12 @@ qint64 ComputeTrailerDistance(QIODevice &file)
         if (pos < 0 || !ReadAt(file, pos, tr, 8))
             continue;
         const quint32 size = Le32(tr), flag = Le32(tr + 4);
-        Trace(QStringLiteral("I %1  %2  FileSize:%3  Flag:%4")
-                  .arg(i)
-                  .arg(quint32(pos), 8, 16, QLatin1Char('0'))
-                  .arg(size, 8, 16, QLatin1Char('0'))
-                  .arg(flag, 8, 16, QLatin1Char('0')));
+        if (TraceEnabled()) // up to a hundred lines at start-up: composed only when they go somewhere
+            Trace(QStringLiteral("I %1  %2  FileSize:%3  Flag:%4")
+                      .arg(i)
+                      .arg(quint32(pos), 8, 16, QLatin1Char('0'))
+                      .arg(size, 8, 16, QLatin1Char('0'))
+                      .arg(flag, 8, 16, QLatin1Char('0')));
         if (flag == kTrailerMarker)
             return qint64(certOffset) + certSize - (pos + 8);
     }

@@ -5,7 +5,6 @@
 #include "net/netconstants.h"
 #include "platform/codepage.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,11 +47,6 @@ std::string Garbage(size_t n)
     return s;
 }
 
-QByteArray UpperMd5(const QByteArray &b)
-{
-    return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex().toUpper();
-}
-
 // The token: the secret enciphered under the first key, in the coder's Base64 variant, framed.
 std::string MakeToken(const std::string &secret)
 {
@@ -66,7 +60,8 @@ bool ReplyMatches(const std::string &secret, const std::string &reply)
     try {
         const QString c = vantor::net::DecodeText(QByteArray::fromStdString(reply));
         const QString digest = vantor::DecipherString(c, vantor::net::HandshakeKey2());
-        return digest.toLatin1() == UpperMd5(UpperMd5(platform::ToAnsi(QString::fromStdString(secret))));
+        return digest.toLatin1() ==
+               vantor::net::Md5UpperHex(vantor::net::Md5UpperHex(platform::ToAnsi(QString::fromStdString(secret))));
     } catch (const std::exception &) {
         return false;
     }
