@@ -1,10 +1,11 @@
 // Loading a large server list: the launcher's whole path (parse, catalogue, tree fill) against a
 // bare QJsonDocument::fromJson of the same text.
-#include "app/globals.h"
+#include "base/values.h"
 #include "catalogue/retrieval.h"
 #include "catalogue/serverinfo.h"
 #include "catalogue/srvlist.h"
-#include "ui/treeview.h"
+#include "gui/servertree.h"
+#include "gui/treeview.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,11 +91,16 @@ void BM_LoadServerListWithTree(benchmark::State &state)
     QTemporaryDir dir;
     vantor::TServerInfo info;
     vantor::TuTreeView tree;
+    vantor::TAppState values;
     vantor::TCatalogueContext ctx;
     ctx.ServerInfo = &info;
-    ctx.TreeView = &tree;
+    ctx.State = &values;
     ctx.SettingsPath = dir.filePath(QStringLiteral("none.ini"));
     vantor::TCatalogueRetrieval retrieval(ctx);
+    vantor::TServerTreeView view;
+    view.TreeView = &tree;
+    vantor::FollowCatalogue(
+        retrieval, [&view] { return view; }, values);
     for (auto _ : state) {
         info.Clear();
         retrieval.LoadServerList(ServerListText());

@@ -2,14 +2,14 @@
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bin/skinload_bench
 // The demo skin is drawn first by vantor-demo-skin (next to this program) into a temporary folder.
-#include "app/cipher.h"
-#include "app/constants.h"
-#include "app/globals.h"
-#include "ui/mainform.h"
-#include "ui/skinclasses.h"
-#include "ui/splashform.h"
-#include "ui/stream/binaryformat.h"
-#include "ui/stream/skinblock.h"
+#include "base/cipher.h"
+#include "base/constants.h"
+#include "base/values.h"
+#include "format/binaryformat.h"
+#include "format/skinblock.h"
+#include "gui/mainform.h"
+#include "gui/skinclasses.h"
+#include "gui/splashform.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,7 +30,7 @@ QByteArray g_stream; // component stream
 void BM_Decipher(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(DecipherStream(g_block, QString::fromLatin1(kSkinPass)));
+        benchmark::DoNotOptimize(DecipherBytes(g_block, QString::fromLatin1(kSkinPass)));
     state.SetBytesProcessed(state.iterations() * g_block.size());
 }
 BENCHMARK(BM_Decipher)->Unit(benchmark::kMicrosecond);
@@ -65,10 +65,11 @@ BENCHMARK(BM_BuildWidgets)->Unit(benchmark::kMillisecond);
 // The whole load as the launcher does it: block -> window bound, shown and painted, splash composed.
 void BM_SkinLoadShown(benchmark::State &state)
 {
-    TrueColorDisplay = true;
+    TAppState values;
+    values.Display.TrueColorDisplay = true;
     for (auto _ : state) {
-        TSplashForm_Login_Vantorix splash;
-        TMainForm form;
+        TSplashForm_Login_Vantorix splash(&values);
+        TMainForm form(nullptr, nullptr, &values);
         splash.SetMainForm(&form);
         form.LoadFromSkinBlock(g_block);
         splash.show();
@@ -109,7 +110,7 @@ bool PrepareDemoSkin(QTemporaryDir &dir)
         std::fprintf(stderr, "demo skin: %s\n", qPrintable(error));
         return false;
     }
-    g_zlib = DecipherStream(g_block, QString::fromLatin1(kSkinPass));
+    g_zlib = DecipherBytes(g_block, QString::fromLatin1(kSkinPass));
     g_stream = skin::OpenSkinBlock(g_block).value_or(QByteArray());
     std::fprintf(stderr, "demo skin: block %lld bytes, stream %lld bytes\n", qlonglong(g_block.size()),
                  qlonglong(g_stream.size()));

@@ -1,6 +1,6 @@
 // The yardstick for the launcher's start-up: a plain Qt window of the main window's size that,
 // like the launcher under VANTOR_QUIT_AFTER_PAINT=1, ends after its first paint.
-#include "app/paintprobe.h"
+#include "base/paintprobe.h"
 
 #include <QApplication>
 #include <QWidget>

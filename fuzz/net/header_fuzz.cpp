@@ -1,6 +1,6 @@
 // Header and text decoding of the gate's Base64 variant: never reads past the input nor writes
 // past the given capacity, and encoding round-trips.
-#include "net/messagecoder.h"
+#include "net/gate/messagecoder.h"
 
 #include <cstdint>
 #include <cstdlib>

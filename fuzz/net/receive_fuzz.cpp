@@ -1,9 +1,9 @@
 // Receive path of the gate link: arbitrary bytes in arbitrary pieces through the frame buffer,
 // each body through the header decoder, and the whole input as a handshake token.
-#include "app/cipher.h"
-#include "net/frame.h"
-#include "net/handshake.h"
-#include "net/messagecoder.h"
+#include "base/cipher.h"
+#include "net/gate/frame.h"
+#include "net/gate/handshake.h"
+#include "net/gate/messagecoder.h"
 
 #include <cstdint>
 #include <cstdlib>

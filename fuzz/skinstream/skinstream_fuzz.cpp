@@ -1,7 +1,7 @@
 // libFuzzer target: the binary component-stream reader and the text-form parser, with the
 // round-trip promises they make checked on every input that reads cleanly.
-#include "ui/stream/binaryformat.h"
-#include "ui/stream/textformat.h"
+#include "format/binaryformat.h"
+#include "format/textformat.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,13 +5,13 @@
 //
 // FILE is a skin's text form or binary stream. The window gets demo content (servers, progress,
 // a status line) so that every part of the skin shows.
-#include "app/globals.h"
+#include "base/values.h"
 #include "catalogue/serverlist.h"
-#include "launch/displaysettings.h"
-#include "ui/controls.h"
-#include "ui/mainform.h"
-#include "ui/splashform.h"
-#include "ui/stream/skinblock.h"
+#include "format/skinblock.h"
+#include "gui/controls.h"
+#include "gui/gamesetting.h"
+#include "gui/mainform.h"
+#include "gui/splashform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,7 +63,8 @@ void FillDemoContent(TMainForm &form, TServerList &servers)
     }
     for (auto combo : form.findChildren<TuServerCombobox *>())
         combo->addItems({QStringLiteral("星陨 [新区]"), QStringLiteral("苍穹之巅 [火爆]")});
-    LoadResolutions(&form);
+    TDisplayValues display;
+    LoadResolutions(&form, display);
     if (c.CurProgressBar) {
         c.CurProgressBar->setRange(0, 100);
         c.CurProgressBar->setValue(62);
@@ -110,9 +111,10 @@ int main(int argc, char **argv)
     }
 
     // The picture a 32-bit desktop shows.
-    TrueColorDisplay = true;
-    TSplashForm_Login_Vantorix splash;
-    TMainForm form(nullptr, nullptr);
+    TAppState state;
+    state.Display.TrueColorDisplay = true;
+    TSplashForm_Login_Vantorix splash(&state);
+    TMainForm form(nullptr, nullptr, &state);
     splash.SetMainForm(&form);
     if (!launcher.isEmpty()) {
         form.LoadFromExecutable(launcher);

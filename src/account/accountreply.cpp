@@ -1,20 +1,9 @@
 #include "account/accountreply.h"
 
-#include "account/changepwd.h"
-#include "account/getbackpwd.h"
-#include "account/newaccount.h"
-#include "app/trace.h"
-#include "net/messagecoder.h"
+#include "net/gate/messagecoder.h"
 
 namespace vantor {
 namespace {
-
-constexpr int kIdentNewAccountOk = 504;
-constexpr int kIdentNewAccountFail = 505;
-constexpr int kIdentChangePwdOk = 506;
-constexpr int kIdentChangePwdFail = 507;
-constexpr int kIdentGetBackPwdOk = 508;
-constexpr int kIdentGetBackPwdFail = 509;
 
 QString NewAccountRefusal(int recog, const QString &account)
 {
@@ -63,60 +52,49 @@ QString GetBackPwdRefusal(int recog)
 
 } // namespace
 
-int HandleAccountReply(const QString &text, const TAccountReplyTargets &targets)
+std::optional<TAccountReply> ParseAccountReply(const QString &text, const QString &newAccountName)
 {
     if (text.startsWith(QLatin1Char('+')) || text.size() < net::kHeaderTextSize)
-        return 0;
+        return std::nullopt;
     // The header is plain ASCII; anything else decodes as garbage, like a wrong key.
     const net::TDefaultMessage msg = net::DecodeDefaultMessage(text.left(net::kHeaderTextSize).toLatin1());
-
-    const QString title = QStringLiteral("提示信息");
-    auto show = [&](QWidget *parent, QMessageBox::Icon icon, const QString &message) {
-        if (targets.MessageBox)
-            targets.MessageBox(parent, icon, title, message);
-        else
-            ShowMessageBox(parent, icon, title, message);
-    };
-    const auto none = QMessageBox::NoIcon;
-
+    TAccountReply r;
+    r.Ident = msg.Ident;
+    r.Recog = msg.Recog;
     switch (msg.Ident) {
     case kIdentNewAccountOk:
-        show(targets.NewAccount, none,
-             QStringLiteral(
-                 "您的帐号创建成功。\r请妥善保管您的帐号和密码，\r并且不要因任何原因把帐号和密码告诉任何其他人。"));
-        if (targets.NewAccount)
-            targets.NewAccount->CloseForm();
+        r.Dialog = TAccountReply::NewAccount;
+        r.Success = true;
+        r.Message = QStringLiteral(
+            "您的帐号创建成功。\r请妥善保管您的帐号和密码，\r并且不要因任何原因把帐号和密码告诉任何其他人。");
         break;
     case kIdentNewAccountFail:
-        show(targets.NewAccount, none, NewAccountRefusal(msg.Recog, targets.NewAccountName));
-        if (targets.NewAccount)
-            targets.NewAccount->EnableSubmit();
+        r.Dialog = TAccountReply::NewAccount;
+        r.Message = NewAccountRefusal(msg.Recog, newAccountName);
         break;
     case kIdentChangePwdOk:
-        if (targets.ChangePwd)
-            targets.ChangePwd->CloseForm();
-        show(targets.ChangePwd, none, QStringLiteral("密码修改成功。"));
+        r.Dialog = TAccountReply::ChangePwd;
+        r.Success = true;
+        r.Message = QStringLiteral("密码修改成功。");
         break;
     case kIdentChangePwdFail:
-        if (targets.ChangePwd)
-            targets.ChangePwd->EnableSubmit();
-        show(targets.ChangePwd, none, ChangePwdRefusal(msg.Recog));
+        r.Dialog = TAccountReply::ChangePwd;
+        r.Message = ChangePwdRefusal(msg.Recog);
         break;
     case kIdentGetBackPwdOk:
-        if (targets.GetBackPwd)
-            targets.GetBackPwd->CloseForm();
-        show(targets.GetBackPwd, none, QStringLiteral("密码找回成功。"));
+        r.Dialog = TAccountReply::GetBackPwd;
+        r.Success = true;
+        r.Message = QStringLiteral("密码找回成功。");
         break;
     case kIdentGetBackPwdFail:
-        if (targets.GetBackPwd)
-            targets.GetBackPwd->EnableSubmit();
-        show(targets.GetBackPwd, QMessageBox::Critical, GetBackPwdRefusal(msg.Recog));
+        r.Dialog = TAccountReply::GetBackPwd;
+        r.Message = GetBackPwdRefusal(msg.Recog);
+        r.ErrorIcon = true;
         break;
     default:
-        return 0;
+        return std::nullopt;
     }
-    Trace(QStringLiteral("登录网关帐号消息 Ident=%1 Recog=%2").arg(msg.Ident).arg(msg.Recog));
-    return msg.Ident;
+    return r;
 }
 
 } // namespace vantor

@@ -1,28 +1,30 @@
 #include "app/clientapp.h"
 
-#include "account/accountreply.h"
-#include "account/changepwd.h"
-#include "account/getbackpwd.h"
-#include "account/newaccount.h"
-#include "app/monitor.h"
-#include "app/settings.h"
-#include "app/trace.h"
+#include "app/startup.h"
+#include "base/monitor.h"
+#include "base/settings.h"
+#include "base/trace.h"
 #include "catalogue/retrieval.h"
 #include "catalogue/serverinfo.h"
-#include "launch/displaysettings.h"
-#include "net/serverconnectlist.h"
-#include "net/serverlink.h"
+#include "gui/accountreplies.h"
+#include "gui/changepwd.h"
+#include "gui/controls.h"
+#include "gui/exactclass.h"
+#include "gui/gamesetting.h"
+#include "gui/getbackpwd.h"
+#include "gui/mainform.h"
+#include "gui/newaccount.h"
+#include "gui/serverselect.h"
+#include "gui/servertree.h"
+#include "net/gate/serverconnectlist.h"
+#include "net/gate/serverlink.h"
 #include "platform/registry.h"
-#include "ui/controls.h"
-#include "ui/exactclass.h"
-#include "ui/mainform.h"
-#include "ui/splashform.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QUrl>
-#include <QWidget>
 
 namespace vantor {
 
@@ -39,37 +41,50 @@ bool DefaultAsk(QWidget *parent, const QString &caption, const QString &text)
     return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
-
 } // namespace
 
-TuClientApp::TuClientApp(QObject *parent) : QObject(parent), FAsk(DefaultAsk)
+TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
+    : QObject(parent), FRecord(record), FAsk(DefaultAsk)
 {
     net::ServerConnectList(); // the process-wide address cache exists from here on
     LoadSettings();
-    LoadExeInfo(ExecutableStructure);
-    SelectedServerId = 0;
-    FAtCheckVer = true;
 
     FTimer = new QTimer(this);
     FTimer->setInterval(10);
-    FTimer->setSingleShot(false);
     connect(FTimer, &QTimer::timeout, this, &TuClientApp::OnStartupTimer);
 
-    FMiniTimer = new QTimer(this);
-    FMiniTimer->setInterval(1000);
-
+    FNetwork = std::make_unique<QNetworkAccessManager>();
     FServerInfo = std::make_unique<TServerInfo>();
     TCatalogueContext catalogue;
     catalogue.ServerInfo = FServerInfo.get();
+    catalogue.State = &FState;
+    catalogue.Addresses = {FRecord.ServerListURL, FRecord.ServerListURL2, FRecord.ServerListURL3};
     catalogue.Print = [this](TMessageType t, const QString &m) { Print(t, m); };
-    catalogue.EnableAccountButtons = [this](bool on) { EnableAccountButtons(on); };
-    FRetrieval = new TCatalogueRetrieval(std::move(catalogue), this);
+    catalogue.SettingsPath = GetSettingsFileName();
+    FRetrieval = new TCatalogueRetrieval(std::move(catalogue), FNetwork.get(), this);
+    connect(FRetrieval, &TCatalogueRetrieval::CatalogueChecked, this, &TuClientApp::OnCatalogueChecked);
+    FollowCatalogue(
+        *FRetrieval,
+        [this] {
+            TServerTreeView view;
+            view.TreeView = FControls.TreeView;
+            view.EnableAccountButtons = [this](bool on) { EnableAccountButtons(on); };
+            if (QPointer<TuWebBrowser> pane = FControls.WebBrowser)
+                view.OpenWebPane = [pane] {
+                    if (pane)
+                        pane->Navigate(pane->OpenUrl);
+                };
+            return view;
+        },
+        FState);
 
     net::TServerLinkContext link;
     link.Print = [this](TMessageType t, const QString &m) { Print(t, m); };
     link.EnableAccountButtons = [this](bool on) { EnableAccountButtons(on); };
     link.AtCheckVer = [this] { return FAtCheckVer; };
     link.AccountReply = [this](const QString &m) { HandleAccountReply(m); };
+    link.Selected = &FState.Server;
+    link.Activated = ActivateServerEntry;
     FClientSocket = new net::TServerLink(std::move(link), this);
 
     FMonitor = new TDMKernelMonitor(this);
@@ -87,41 +102,14 @@ TuClientApp::~TuClientApp()
     FServerInfo.reset();
 }
 
-// ---- catalogue
-
-bool TuClientApp::CheckServerInfo()
-{
-    return FRetrieval->CheckServerInfo();
-}
-void TuClientApp::DownLoadSrvList(const QString &Url)
-{
-    FRetrieval->DownLoadSrvList(Url);
-}
-void TuClientApp::LoadServerList(const QString &text)
-{
-    FRetrieval->LoadServerList(text);
-}
-void TuClientApp::FillServerTree()
-{
-    FRetrieval->FillServerTree();
-}
 int TuClientApp::MaxClient() const
 {
     return FServerInfo->MaxClient();
 }
 
-// ---- display settings
-
-void TuClientApp::LoadResolutions()
-{
-    vantor::LoadResolutions(MainForm());
-}
-
-// ---- gate link
-
 void TuClientApp::ConnectServer(QTreeWidgetItem *node)
 {
-    FClientSocket->ConnectServer(node);
+    ConnectServerNode(*FClientSocket, node);
 }
 
 void TuClientApp::HandleAccountReply(const QString &text)
@@ -138,29 +126,22 @@ QWidget *TuClientApp::MainForm() const
     return FMainWidget.data();
 }
 
-QString TuClientApp::Title() const
-{
-    TExecutableStructure fresh;
-    ReadExeInfo(fresh);
-    return fresh.sTitle;
-}
-
 // ---- settings
 
 QString TuClientApp::GetSettingsFileName() const
 {
-    return SettingsFileName(AppTitle);
+    return SettingsFileName(Title());
 }
 void TuClientApp::LoadSettings()
 {
-    LoadSettingsFrom(GetSettingsFileName());
+    LoadSettingsFrom(GetSettingsFileName(), FState);
 }
 void TuClientApp::SaveSettings()
 {
-    SaveSettingsTo(GetSettingsFileName());
+    SaveSettingsTo(GetSettingsFileName(), FState);
 }
 
-// ---- main window
+// ---- main window and the start-up flow
 
 void TuClientApp::AttachMainForm(TMainForm *form, const TBoundControls &controls)
 {
@@ -171,19 +152,7 @@ void TuClientApp::AttachMainForm(TMainForm *form, const TBoundControls &controls
     connect(form, &QObject::destroyed, this, [this] {
         FMainForm = nullptr;
         FControls = TBoundControls();
-        FRetrieval->Context().TreeView = nullptr;
-        FRetrieval->Context().OpenWebPane = nullptr;
     });
-    TCatalogueContext &catalogue = FRetrieval->Context();
-    catalogue.TreeView = controls.TreeView;
-    catalogue.OpenWebPane = nullptr;
-    if (TuWebBrowser *web = controls.WebBrowser) {
-        QPointer<TuWebBrowser> pane(web);
-        catalogue.OpenWebPane = [pane] {
-            if (pane)
-                pane->Navigate(pane->OpenUrl);
-        };
-    }
 }
 
 void TuClientApp::Open()
@@ -194,26 +163,34 @@ void TuClientApp::Open()
 
 void TuClientApp::ShowDefaultAccount()
 {
-    if (!FControls.EditID || DefaultAccount.isEmpty())
+    const QString &account = FState.Login.DefaultAccount;
+    if (!FControls.EditID || account.isEmpty())
         return;
     FControls.EditID->SetHelpText(QString());
-    FControls.EditID->setText(DefaultAccount);
+    FControls.EditID->setText(account);
     if (FControls.EditPW)
         FControls.EditPW->clear();
 }
 
 void TuClientApp::OnStartupTimer()
 {
-    // The start-up flow: settings, catalogue, then the monitor; the tree takes selections after it.
+    // Settings, resolution list, catalogue; the monitor and the tree's selections after it.
     FTimer->stop();
     LoadSettings();
-    LoadResolutions();
-    CheckServerInfo();
-    FMonitor->SetActive(true);
-    FAtCheckVer = false;
+    vantor::LoadResolutions(MainForm(), FState.Display);
+    FRetrieval->CheckServerInfo();
 }
 
-// ---- status line
+void TuClientApp::OnCatalogueChecked()
+{
+    if (!FAtCheckVer)
+        return; // a later check (none is made today) does not repeat the flow's end
+    FMonitor->SetActive(true);
+    FAtCheckVer = false;
+    emit StartupFinished();
+}
+
+// ---- status line and buttons
 
 void TuClientApp::Print(TMessageType type, const QString &message)
 {
@@ -231,8 +208,6 @@ void TuClientApp::Print(TMessageType type, const QString &message)
     }
 }
 
-// ---- buttons
-
 void TuClientApp::EnableAccountButtons(bool enabled)
 {
     QWidget *form = MainForm();
@@ -247,18 +222,8 @@ void TuClientApp::EnableAccountButtons(bool enabled)
 
 void TuClientApp::MonitorEvent(int code)
 {
-    switch (code) {
-    case 10016:
-    case 10017:
+    if (code == TDMKernelMonitor::kSpeedEvent)
         Print(mtError, QStringLiteral("发现系统速度不正常，请勿使用加速软件"));
-        break;
-    case 10018:
-    case 10019:
-        Print(mtError, QStringLiteral("发现系统内运行有外挂软件"));
-        break;
-    default:
-        break;
-    }
 }
 
 void TuClientApp::PlaceDialog(QWidget *dialog) const
@@ -269,10 +234,12 @@ void TuClientApp::PlaceDialog(QWidget *dialog) const
     dialog->move(DialogPosition(form->frameGeometry(), dialog->frameGeometry().size()));
 }
 
+// ---- skin control operations
+
 void TuClientApp::CloseLauncher()
 {
     const QString text = QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？");
-    if (!FAsk(MainForm(), AppTitle, text))
+    if (!FAsk(MainForm(), Title(), text))
         return;
     if (FClientSocket->Connected())
         FClientSocket->Close();
@@ -281,37 +248,36 @@ void TuClientApp::CloseLauncher()
 
 void TuClientApp::OpenURL(const QString &address)
 {
-    const QUrl url = QUrl::fromUserInput(address);
-    // Only web and mail addresses are handed on: a skin address must never make the shell run a file.
+    // Any address the desktop has a handler for (operators use contact links of their own
+    // schemes), but never a local file or path: a skin must not make the desktop open or run one.
+    QUrl url(address.trimmed());
+    if (url.scheme().isEmpty())
+        url = QUrl::fromUserInput(address.trimmed());
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))) {
-        Trace(QStringLiteral("打开网址被拒绝 %1").arg(address));
+    if (!url.isValid() || scheme.size() < 2 || scheme == QLatin1String("file") || url.isLocalFile()) {
+        Trace(QStringLiteral("打开网址被拒绝(本地文件或路径) %1").arg(address));
         return;
-    }
-    // The registered browser command, as the platform keeps it: the text between the first two quotes.
-    platform::Registry reg(platform::RegistryRoot::ClassesRoot);
-    const QString command = reg.ReadString(QStringLiteral("HTTP\\Shell\\open\\command"), QString());
-    QString browser;
-    const int q1 = command.indexOf(QLatin1Char('"'));
-    if (q1 >= 0) {
-        const int q2 = command.indexOf(QLatin1Char('"'), q1 + 1);
-        browser = command.mid(q1 + 1, q2 < 0 ? -1 : q2 - q1 - 1);
     }
     Trace(QStringLiteral("打开网址 %1").arg(url.toString()));
-    if (!browser.isEmpty() && QProcess::startDetached(browser, {url.toString()}))
-        return;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        // The registered browser command, as the platform keeps it: the text between the first two quotes.
+        platform::Registry reg(platform::RegistryRoot::ClassesRoot);
+        const QString command = reg.ReadString(QStringLiteral("HTTP\\Shell\\open\\command"), QString());
+        const int q1 = command.indexOf(QLatin1Char('"'));
+        const int q2 = q1 < 0 ? -1 : command.indexOf(QLatin1Char('"'), q1 + 1);
+        const QString browser = q1 < 0 ? QString() : command.mid(q1 + 1, q2 < 0 ? -1 : q2 - q1 - 1);
+        if (!browser.isEmpty() && QProcess::startDetached(browser, {url.toString()}))
+            return;
+    }
     QDesktopServices::openUrl(url);
 }
-
-// ---- dialogs
 
 void TuClientApp::ShowNewAccount()
 {
     if (!FDialogs.NewAccount)
         return;
     PlaceDialog(FDialogs.NewAccount);
-    FDialogs.NewAccount->Initializa(FServerInfo.get());
+    FDialogs.NewAccount->Initialize(FServerInfo.get());
     FDialogs.NewAccount->show();
 }
 
@@ -338,7 +304,7 @@ void TuClientApp::ShowSetting()
     if (!dialog)
         return;
     PlaceDialog(dialog);
-    RunSettingDialog(dialog, GetSettingsFileName()); // saves the settings file on OK only
+    RunSettingDialog(dialog, GetSettingsFileName(), FState); // saves the settings file on OK only
 }
 
 void TuClientApp::ToggleResolutionList()
@@ -347,21 +313,21 @@ void TuClientApp::ToggleResolutionList()
 }
 void TuClientApp::ResolutionComboboxChange(TuResolutionCombobox *sender)
 {
-    vantor::ResolutionComboboxChange(sender);
+    vantor::ResolutionComboboxChange(sender, FState.Display);
 }
 
 // ---- server tree and combo box
 
 void TuClientApp::TreeChangeNode(TuTreeView *, QTreeWidgetItem *) {}
 
-void TuClientApp::TreeMouseDown(TuTreeView *tree, Qt::MouseButton button, QPoint pos)
+void TuClientApp::TreeMouseDown(TuTreeView *tree, Qt::MouseButton, QPoint pos)
 {
-    FClientSocket->TreeMouseDown(tree, button, pos);
+    vantor::TreeMouseDown(*FClientSocket, tree, pos);
 }
 
 void TuClientApp::ServerComboboxChange(TuServerCombobox *sender)
 {
-    FClientSocket->ServerComboboxChange(sender);
+    vantor::ServerComboboxChange(*FClientSocket, sender);
 }
 
 // Operations of the game start, the account service and the updates; their flows come with them.

@@ -1,10 +1,12 @@
 #pragma once
-// TuClientApp: the launcher's one controller. It owns the catalogue, the gate socket, the start-up
-// and countdown timers and the process monitor, receives the main window's controls once the skin
-// is built, and answers the skin controls through IuApplication. Operations of the subsystems live
-// in their own folders; the controller delegates to them.
-#include "app/globals.h"
-#include "ui/iuapplication.h"
+// TuClientApp: the launcher's one controller. It owns the launcher's state, the catalogue, the gate
+// link, the start-up timer and the process monitor, receives the main window's controls once the
+// skin is built, and answers the skin controls through IuApplication. The operations themselves
+// live in their subsystems' folders; the controller wires them together.
+#include "base/status.h"
+#include "base/values.h"
+#include "format/exeinfo.h"
+#include "gui/iuapplication.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +18,7 @@
 #include <memory>
 
 class QDialog;
+class QNetworkAccessManager;
 
 namespace vantor {
 
@@ -47,7 +50,8 @@ using TAskFn = std::function<bool(QWidget *parent, const QString &caption, const
 class TuClientApp : public QObject, public IuApplication, public IuMainFormHost {
     Q_OBJECT
 public:
-    explicit TuClientApp(QObject *parent = nullptr);
+    // `record` is the launcher's identity record, read once at start-up.
+    explicit TuClientApp(const TExecutableStructure &record, QObject *parent = nullptr);
     ~TuClientApp() override;
 
     // ---- IuApplication
@@ -73,6 +77,11 @@ public:
     void ResolutionComboboxChange(TuResolutionCombobox *sender) override;
     void PhoneLbMouseDown(TuPhoneBtn *sender, Qt::MouseButton button, QPoint pos) override;
 
+    // ---- state
+    TAppState &State() { return FState; }
+    const TExecutableStructure &ExecutableStructure() const { return FRecord; }
+    QString Title() const { return FRecord.sTitle; }
+
     // ---- status line
     void Print(TMessageType type, const QString &message);
 
@@ -83,14 +92,7 @@ public:
 
     void EnableAccountButtons(bool enabled);
 
-    // ---- display settings
-    void LoadResolutions();
-
     // ---- catalogue retrieval and the server tree
-    bool CheckServerInfo();
-    void DownLoadSrvList(const QString &Url);
-    void LoadServerList(const QString &text);
-    void FillServerTree();
     TServerInfo *ServerInfo() const { return FServerInfo.get(); }
     TCatalogueRetrieval *Retrieval() const { return FRetrieval; }
     int MaxClient() const;
@@ -109,7 +111,6 @@ public:
     QWidget *MainForm() const;
     // The main window may be any widget for tests and before the skin exists.
     void SetMainWidget(QWidget *form) { FMainWidget = form; }
-    QString Title() const;
     TDMKernelMonitor *Monitor() const { return FMonitor; }
     QTimer *StartupTimer() const { return FTimer; }
 
@@ -117,17 +118,24 @@ public:
 
     const TBoundControls &Controls() const { return FControls; }
 
+signals:
+    // The start-up flow has run to its end (the catalogue check included).
+    void StartupFinished();
+
 private:
     void OnStartupTimer();
+    void OnCatalogueChecked();
     void ShowDefaultAccount();
 
+    TExecutableStructure FRecord;
+    TAppState FState;
     bool FAtCheckVer = true;
     QPointer<QWidget> FMainWidget;
     TMainForm *FMainForm = nullptr;
     QTimer *FTimer = nullptr;
-    QTimer *FMiniTimer = nullptr;
     TBoundControls FControls;
     TDMKernelMonitor *FMonitor = nullptr;
+    std::unique_ptr<QNetworkAccessManager> FNetwork;
     std::unique_ptr<TServerInfo> FServerInfo;
     TCatalogueRetrieval *FRetrieval = nullptr;
     net::TServerLink *FClientSocket = nullptr;

@@ -1,28 +1,33 @@
 #include "app/startup.h"
 
-#include "account/changepwd.h"
-#include "account/getbackpwd.h"
-#include "account/newaccount.h"
 #include "app/clientapp.h"
-#include "app/constants.h"
-#include "app/exeinfo.h"
-#include "app/globals.h"
-#include "app/paintprobe.h"
-#include "app/trace.h"
+#include "base/constants.h"
+#include "base/paintprobe.h"
+#include "base/trace.h"
+#include "format/exeinfo.h"
+#include "gui/changepwd.h"
+#include "gui/gamesetting.h"
+#include "gui/getbackpwd.h"
+#include "gui/mainform.h"
+#include "gui/messagebox.h"
+#include "gui/newaccount.h"
+#include "gui/splashform.h"
+#include "gui/treeview.h"
 #include "install/colordepth.h"
-#include "launch/displaysettings.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
-#include "ui/mainform.h"
-#include "ui/splashform.h"
-#include "ui/treeview.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMetaObject>
 #include <QWidget>
+
+#include <atomic>
 
 namespace vantor {
 namespace {
+std::atomic<bool> g_terminate{false};
+
 void PinWorkingDirectory()
 {
     const QString current = QDir::currentPath() + QLatin1Char('/');
@@ -36,10 +41,10 @@ int RunWindows(QApplication &app, TuClientApp *ClientApp, platform::SingleInstan
 {
     // The splash window first (it is the application's first window), then the main window, which
     // builds itself from the skin and opens the controller, then the dialogs.
-    TSplashForm_Login_Vantorix splash;
+    TSplashForm_Login_Vantorix splash(&ClientApp->State());
     TLauncherDialogs dialogs;
     TSplashHooks hooks;
-    hooks.Title = [] { return AppTitle; };
+    hooks.Title = [ClientApp] { return ClientApp->Title(); };
     hooks.MaxClient = [ClientApp] { return ClientApp->MaxClient(); };
     hooks.AutoConnect = [ClientApp] {
         const TBoundControls &c = ClientApp->Controls();
@@ -53,12 +58,12 @@ int RunWindows(QApplication &app, TuClientApp *ClientApp, platform::SingleInstan
         splash.BringToFront();
     });
 
-    TMainForm mainForm(ClientApp, &splash);
+    TMainForm mainForm(ClientApp, &splash, &ClientApp->State());
     splash.SetMainForm(&mainForm);
-    mainForm.FormCreate();
+    mainForm.FormCreate(ClientApp->ExecutableStructure());
 
     TFRMChangePWD changePwd(&mainForm);
-    TFrmSetting setting(&mainForm);
+    TFrmSetting setting(ClientApp->State().Display, &mainForm);
     TFrmNewAccount newAccount(&mainForm);
     TfrmGetBackPwd getBackPwd(&mainForm);
     dialogs = TLauncherDialogs{&changePwd, &setting, &newAccount, &getBackPwd};
@@ -76,16 +81,37 @@ int RunWindows(QApplication &app, TuClientApp *ClientApp, platform::SingleInstan
 }
 } // namespace
 
+void RequestTerminate()
+{
+    g_terminate = true;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool TerminateRequested()
+{
+    return g_terminate;
+}
+
+void ClearTerminateRequest()
+{
+    g_terminate = false;
+}
+
 int RunLauncher(QApplication &app)
 {
-    // 1. Title from a fresh read of the identity record.
-    TExecutableStructure record;
-    ReadExeInfo(record);
-    if (TerminateRequested()) {
+    // 1. The identity record, read once; the title comes from it.
+    const QString executable = platform::ExecutablePath();
+    QString error;
+    RecordLocation where;
+    const std::optional<TExecutableStructure> record = ReadRecordFile(executable, &error, &where);
+    if (!record) {
         // No identity record (a plain build or a damaged copy): end at once, showing nothing.
+        Trace(QStringLiteral("读取登陆器信息失败 %1").arg(error));
         return 0;
     }
-    AppTitle = record.sTitle;
+    TraceRecord(executable, *record, where);
+    const QString AppTitle = record->sTitle;
     QApplication::setApplicationDisplayName(AppTitle);
     QApplication::setApplicationName(QStringLiteral("vantor-launcher"));
 
@@ -98,10 +124,12 @@ int RunLauncher(QApplication &app)
     }
 
     // 4. Display colour depth; start-up goes on whatever the outcome.
-    CheckColorDepth();
+    ColorDepthCheck depth = DefaultColorDepthCheck();
+    depth.showMessage = ShowColorDepthNotice;
+    CheckColorDepth(depth);
 
     // 5. The controller; the skin unit's reference is the only owning one.
-    auto controller = std::make_shared<TuClientApp>();
+    auto controller = std::make_shared<TuClientApp>(*record);
     TuClientApp *ClientApp = controller.get();
     SetSkinApplication(controller);
     controller.reset();

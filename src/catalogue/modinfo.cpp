@@ -1,6 +1,6 @@
 #include "catalogue/modinfo.h"
 
-#include "app/trace.h"
+#include "base/trace.h"
 #include "catalogue/documenterror.h"
 #include "catalogue/jsonlenient.h"
 #include "catalogue/tracetext.h"

@@ -1,60 +1,45 @@
 #pragma once
-// Fetches the mod info and the server list documents, loads them into the catalogue and fills the
-// server tree with a default selection.
+// Fetches the mod info and the server list documents and loads them into the catalogue.
 //
-// The mod info is fetched synchronously on the calling (GUI) thread with a local event loop; the
-// server list on a short-lived worker thread that only performs the GET and hands the text back
-// through a queued signal. Everything that touches the catalogue, the settings, the tree or the
-// status line runs on the thread that owns this object.
-#include "app/globals.h"
-#include "catalogue/httpget.h"
+// Both fetches are HTTP jobs on the owner's thread: the mod info is tried at the main address and
+// then at the two backups, one after the other; its "srvlist" address yields the server list. The
+// owner is told through signals; filling the server tree is the window's business (Loaded).
+#include "base/status.h"
+#include "base/values.h"
+#include "net/http/httpjob.h"
 
-#include <QIcon>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QIODevice;
-class QThread;
+class QNetworkAccessManager;
 
 namespace vantor {
 
 class TServerInfo;
-class TuTreeView;
-struct TExecutableStructure;
 
 // The three server-list addresses of the identity record, main first.
 struct TServerListAddresses {
     QString Main;
     QString Backup1;
     QString Backup2;
-
-    static TServerListAddresses FromRecord(const TExecutableStructure &record);
 };
 
-// What the retrieval needs from its owner. Only ServerInfo is required.
+// What the retrieval needs from its owner. ServerInfo and State are required.
 struct TCatalogueContext {
     TServerInfo *ServerInfo = nullptr;
+    // The display defaults of the server list go here; the settings file is read into it after them.
+    TAppState *State = nullptr;
+    TServerListAddresses Addresses;
     // The status line.
     std::function<void(TMessageType, QString)> Print;
-    // The server tree; nullptr when the window has none.
-    TuTreeView *TreeView = nullptr;
-    // The tree's image list; empty when it has none.
-    QList<QIcon> TreeImages;
-    // Set only when the main window has a web pane: makes it silent, refuses new windows and
-    // navigates it to its configured address.
-    std::function<void()> OpenWebPane;
-    // Reads a fresh copy of the identity record's addresses. Unset: ReadExeInfo of the running
-    // executable.
-    std::function<TServerListAddresses()> ReadAddresses;
-    std::function<void(bool)> EnableAccountButtons;
-    // The settings file; empty: SettingsFileName(AppTitle), composed at each read.
+    // The settings file.
     QString SettingsPath;
     // Time-outs and the largest document accepted, for both fetches.
-    THttpLimits Limits;
+    http::THttpLimits Limits = http::THttpLimits::Document();
 };
 
 class TCatalogueRetrieval : public QObject {
@@ -62,45 +47,60 @@ class TCatalogueRetrieval : public QObject {
 public:
     static constexpr char kModListUserAgent[] = "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
 
-    explicit TCatalogueRetrieval(TCatalogueContext context, QObject *parent = nullptr);
-    // A server-list worker still running is cancelled and waited for (at most its time-outs).
+    // `nam` may be null: the retrieval then keeps its own network manager.
+    explicit TCatalogueRetrieval(TCatalogueContext context, QNetworkAccessManager *nam = nullptr,
+                                 QObject *parent = nullptr);
+    // Running fetches are aborted without signals.
     ~TCatalogueRetrieval() override;
 
     const TCatalogueContext &Context() const { return ctx_; }
     TCatalogueContext &Context() { return ctx_; }
 
-    // The whole retrieval: the local-test branch, or the main address and two backups. True when
-    // the catalogue knows a server-list address afterwards (the local branch is always true).
-    bool CheckServerInfo();
-    // One attempt to fetch and load the mod info; blocks, keeping the event loop running. False on
-    // an empty address, a transport error, an error status or a rejected document.
-    bool RequestModList(const QString &address);
-    // Clears the catalogue (and the tree, whose nodes point into it), loads the mod info text
-    // (decoded with the ANSI code page) and starts the server-list fetch when it names an address.
-    // EDocumentError passes through.
+    // The whole retrieval: the local-test branch (done at once), or the main address and two
+    // backups. Emits CatalogueChecked(ok), ok when the catalogue knows a server-list address.
+    void CheckServerInfo();
+    // One attempt to fetch and load the mod info. Emits ModListFinished(ok): false on an empty
+    // address, a transport error, an error status or a rejected document.
+    void RequestModList(const QString &address);
+    // Tells the tree to drop its nodes (they point into the catalogue), clears the catalogue, loads
+    // the mod info text (decoded with the ANSI code page) and starts the server-list fetch when it
+    // names an address. EDocumentError passes through.
     void LoadModInfo(QIODevice &stream);
-    // Starts one worker for Url (nothing for an empty Url). Emits ServerListFinished when done.
+    // Starts the server-list fetch for Url (nothing for an empty Url). Emits ServerListFinished.
     void DownLoadSrvList(const QString &Url);
-    // Loads a server-list text, applies the display defaults, re-reads the settings and fills the
-    // tree. EDocumentError passes through before anything past the catalogue changes.
+    // Loads a server-list text, applies the display defaults, re-reads the settings and emits
+    // Loaded. EDocumentError passes through before anything past the catalogue changes.
     void LoadServerList(const QString &text);
-    void FillServerTree();
 
-    // True while a server-list worker runs (tests, shutdown).
+    // True while a fetch runs (tests, shutdown).
+    bool ModListRunning() const;
     bool SrvListFetchRunning() const;
 
+    // Line breaks become "\n" and the text ends with one, as a line list would give it back.
+    static QString NormaliseLineBreaks(QString text);
+
 signals:
-    // On the owner's thread, after a worker's text was loaded (ok) or its fetch or load failed.
+    void ModListFinished(bool ok);
+    void CatalogueChecked(bool ok);
     void ServerListFinished(bool ok);
+    // The catalogue is about to be cleared: whatever points into it must let go now.
+    void Clearing();
+    // The catalogue holds servers to show (the built-in ones, or a loaded server list).
+    void Loaded();
 
 private:
     void Show(TMessageType type, const QString &message) const;
-    QString SettingsPath() const;
-    void OnSrvListFetched(const QString &text);
-    void OnSrvListFailed(const QString &reason);
+    void TryAddress(int index);
+    void OnModListDone(int index, bool ok);
+    void OnModListFetched(const QString &address);
+    void OnSrvListFetched();
 
     TCatalogueContext ctx_;
-    QList<QPointer<QThread>> workers_;
+    std::unique_ptr<QNetworkAccessManager> ownNam_;
+    QNetworkAccessManager *nam_;
+    http::THttpJob *modJob_ = nullptr;
+    http::THttpJob *listJob_ = nullptr;
+    int chainIndex_ = -1; // the address CheckServerInfo tries now; -1: no chain runs
 };
 
 } // namespace vantor

@@ -1,6 +1,6 @@
 #include "catalogue/serverinfo.h"
 
-#include "app/trace.h"
+#include "base/trace.h"
 #include "catalogue/jsonlenient.h"
 #include "catalogue/tracetext.h"
 

@@ -1,6 +1,6 @@
 #include "catalogue/srvlist.h"
 
-#include "app/trace.h"
+#include "base/trace.h"
 #include "catalogue/documenterror.h"
 #include "catalogue/jsonlenient.h"
 

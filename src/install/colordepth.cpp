@@ -1,10 +1,7 @@
 #include "install/colordepth.h"
 
-#include "app/trace.h"
+#include "base/trace.h"
 #include "platform/display.h"
-
-#include <QGuiApplication>
-#include <QMessageBox>
 
 namespace vantor {
 
@@ -18,11 +15,6 @@ ColorDepthCheck DefaultColorDepthCheck()
     ColorDepthCheck c;
     c.currentDepth = [] { return platform::ScreenColorDepth(); };
     c.changeDepth = [](int bits) { return platform::ChangeScreenColorDepth(bits); };
-    c.showMessage = [](const QString &text) {
-        // Shown before any window exists: a plain box without the application's own window.
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            QMessageBox::information(nullptr, QString(), text);
-    };
     return c;
 }
 

@@ -1,9 +1,9 @@
 #include "app/clientapp.h"
-#include "app/globals.h"
-#include "app/settings.h"
+#include "app/startup.h"
+#include "base/settings.h"
 #include "common/testutil.h"
-#include "ui/controls.h"
-#include "ui/mainform.h"
+#include "gui/controls.h"
+#include "gui/mainform.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,21 +31,19 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProcessValues();
         qputenv("TMPDIR", tmp.path().toLocal8Bit());
-        AppTitle = QStringLiteral("controller-test");
-        app = std::make_unique<TuClientApp>();
-        ClearTerminateRequest(); // the test program carries no identity record
+        record.sTitle = QStringLiteral("controller-test");
+        app = std::make_unique<TuClientApp>(record);
         app->SetMainWidget(&form);
     }
     void TearDown() override
     {
         app.reset();
         ClearTerminateRequest();
-        ResetProcessValues();
         qunsetenv("TMPDIR");
     }
     QTemporaryDir tmp;
+    TExecutableStructure record;
     QWidget form;
     std::unique_ptr<TuClientApp> app;
 };
@@ -62,16 +60,14 @@ TEST_F(ControllerTest, StatusLabelsShowTheLatestMessageInItsColour)
         EXPECT_EQ(l->text(), QStringLiteral("发现系统速度不正常，请勿使用加速软件"));
         EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0)) << "status colour";
     }
-    app->MonitorEvent(10019);
-    EXPECT_EQ(a->text(), QStringLiteral("发现系统内运行有外挂软件"));
+    app->Print(mtNormal, QStringLiteral("正在连接服务器"));
     app->MonitorEvent(12345); // ignored
-    EXPECT_EQ(a->text(), QStringLiteral("发现系统内运行有外挂软件"));
-    app->Print(mtWaringin, QStringLiteral("w"));
+    EXPECT_EQ(a->text(), QStringLiteral("正在连接服务器"));
+    app->Print(mtWarning, QStringLiteral("w"));
     EXPECT_EQ(b->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0));
     EXPECT_EQ(plain->text(), QStringLiteral("skin caption"));
 
-    TuClientApp noWindow;
-    ClearTerminateRequest();
+    TuClientApp noWindow(record);
     noWindow.Print(mtError, QStringLiteral("nothing to show")); // no main window: no effect, no error
 }
 
@@ -96,7 +92,7 @@ TEST_F(ControllerTest, CloseLauncherOnlyOnYes)
     bool answer = false;
     app->SetAsk([&](QWidget *, const QString &caption, const QString &text) {
         ++asked;
-        EXPECT_EQ(caption, AppTitle);
+        EXPECT_EQ(caption, QStringLiteral("controller-test"));
         EXPECT_EQ(text, QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？"));
         return answer;
     });
@@ -110,20 +106,20 @@ TEST_F(ControllerTest, CloseLauncherOnlyOnYes)
 
 TEST_F(ControllerTest, DestructionSavesTheSettings)
 {
-    DefaultAccount = QStringLiteral("玩家甲");
-    ResolutionIndex = 3;
+    app->State().Login.DefaultAccount = QStringLiteral("玩家甲");
+    app->State().Display.ResolutionIndex = 3;
     const QString file = app->GetSettingsFileName();
     EXPECT_TRUE(file.startsWith(tmp.path()));
     app.reset();
-    ResetProcessValues();
-    ASSERT_TRUE(LoadSettingsFrom(file));
-    EXPECT_EQ(DefaultAccount, QStringLiteral("玩家甲"));
-    EXPECT_EQ(ResolutionIndex, 3);
+    TAppState read;
+    ASSERT_TRUE(LoadSettingsFrom(file, read));
+    EXPECT_EQ(read.Login.DefaultAccount, QStringLiteral("玩家甲"));
+    EXPECT_EQ(read.Display.ResolutionIndex, 3);
 }
 
 TEST_F(ControllerTest, ControlsAreForgottenWhenTheMainWindowGoes)
 {
-    auto *main = new TMainForm(app.get());
+    auto *main = new TMainForm(app.get(), nullptr, &app->State());
     main->LoadFromSkinStream(QByteArrayView()); // no skin: the design-time window
     TBoundControls controls;
     controls.StartBtton = new TuStartBtton(main);

@@ -1,8 +1,8 @@
 // A skin an operator wrote by hand, packed with vantor-pack and read back by the main window.
 #include "common/testutil.h"
+#include "gui/controls.h"
+#include "gui/mainform.h"
 #include "launcherfixture.h"
-#include "ui/controls.h"
-#include "ui/mainform.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "net/frame.h"
+#include "net/gate/frame.h"
 
 #include <gtest/gtest.h>
 

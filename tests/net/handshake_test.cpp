@@ -1,6 +1,6 @@
-#include "app/cipher.h"
-#include "net/handshake.h"
-#include "net/messagecoder.h"
+#include "base/cipher.h"
+#include "net/gate/handshake.h"
+#include "net/gate/messagecoder.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
-#include "app/cipher.h"
-#include "net/messagecoder.h"
-#include "net/netconstants.h"
+#include "base/cipher.h"
+#include "net/gate/messagecoder.h"
+#include "net/gate/netconstants.h"
 
 #include <gtest/gtest.h>
 

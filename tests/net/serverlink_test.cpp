@@ -1,10 +1,11 @@
 #include "catalogue/serverlist.h"
 #include "gate.h"
-#include "net/messagecoder.h"
-#include "net/netconstants.h"
-#include "net/serverconnectlist.h"
-#include "net/serverlink.h"
-#include "ui/treeview.h"
+#include "gui/serverselect.h"
+#include "gui/treeview.h"
+#include "net/gate/messagecoder.h"
+#include "net/gate/netconstants.h"
+#include "net/gate/serverconnectlist.h"
+#include "net/gate/serverlink.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -40,7 +41,6 @@ class ServerLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vantor::ResetProcessValues();
         MessageCoder().SetPassWord(kCoderDefaultPassword);
         for (int i = 0; i < 2; ++i) {
             auto gate = std::make_unique<sim::TGateServer>("test" + std::to_string(i));
@@ -70,6 +70,8 @@ protected:
                 onReply(m);
         };
         ctx.ConnectList = &cache;
+        ctx.Selected = &selected;
+        ctx.Activated = ActivateServerEntry;
         link = std::make_unique<TServerLink>(ctx);
     }
 
@@ -88,7 +90,7 @@ protected:
     void ConnectAndHandshake(int i)
     {
         const int ok = gates[i]->Count("reply-ok");
-        link->ConnectServer(nodes[i]);
+        ConnectServerNode(*link, nodes[i]);
         QTRY_VERIFY_WITH_TIMEOUT(link->Connected(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(gates[i]->Count("reply-ok"), ok + 1, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!link->NeedTokenID(), kWaitMs);
@@ -100,6 +102,7 @@ protected:
     QTreeWidgetItem *group = nullptr;
     std::vector<std::unique_ptr<sim::TGateServer>> gates;
     TServerConnectList cache;
+    TSelectedServer selected;
     std::vector<Status> statuses;
     std::vector<bool> buttons;
     std::vector<QString> replies;
@@ -111,16 +114,16 @@ protected:
 
 TEST_F(ServerLinkTest, ConnectHandshakeAndGateClose)
 {
-    link->ConnectServer(nodes[0]);
+    ConnectServerNode(*link, nodes[0]);
     ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_EQ(statuses[0].type, mtWaringin);
+    EXPECT_EQ(statuses[0].type, mtWarning);
     EXPECT_EQ(statuses[0].text, QStringLiteral("正在连接服务器"));
     EXPECT_FALSE(ButtonsOn());
     EXPECT_TRUE(link->TryConnecting());
-    EXPECT_EQ(SelectedServerAddress, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(SelectedServerPort, gates[0]->Port());
-    EXPECT_EQ(SelectedServerName, QStringLiteral("服务器0"));
-    EXPECT_EQ(SelectedServerId, 101);
+    EXPECT_EQ(selected.SelectedServerAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(selected.SelectedServerPort, gates[0]->Port());
+    EXPECT_EQ(selected.SelectedServerName, QStringLiteral("服务器0"));
+    EXPECT_EQ(selected.SelectedServerId, 101);
     EXPECT_TRUE(servers.GetItem(0)->Active());
     ASSERT_EQ(cache.Count(), 1);
     EXPECT_EQ(cache.GetServer(QStringLiteral("127.0.0.1"))->FIP, QStringLiteral("127.0.0.1"));
@@ -149,12 +152,12 @@ TEST_F(ServerLinkTest, SwitchingServersShowsClosedThenConnecting)
 {
     ConnectAndHandshake(0);
     const size_t before = statuses.size();
-    link->ConnectServer(nodes[1]);
+    ConnectServerNode(*link, nodes[1]);
     ASSERT_EQ(statuses.size(), before + 2);
     EXPECT_EQ(statuses[before].text, QStringLiteral("服务器已关闭"));
     EXPECT_EQ(statuses[before].type, mtError);
     EXPECT_EQ(statuses[before + 1].text, QStringLiteral("正在连接服务器"));
-    EXPECT_EQ(SelectedServerId, 102);
+    EXPECT_EQ(selected.SelectedServerId, 102);
 
     QTRY_COMPARE_WITH_TIMEOUT(gates[1]->Count("reply-ok"), 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("closed"), 1, kWaitMs);
@@ -166,7 +169,7 @@ TEST_F(ServerLinkTest, SameServerAgainChangesNothing)
 {
     ConnectAndHandshake(0);
     const size_t before = statuses.size();
-    link->ConnectServer(nodes[0]);
+    ConnectServerNode(*link, nodes[0]);
     EXPECT_EQ(statuses.size(), before);
     EXPECT_TRUE(ButtonsOn());
     EXPECT_TRUE(link->Connected());
@@ -176,21 +179,21 @@ TEST_F(ServerLinkTest, SameServerAgainChangesNothing)
 TEST_F(ServerLinkTest, GroupNodeDisablesButtonsButKeepsTheConnection)
 {
     ConnectAndHandshake(0);
-    link->ConnectServer(group);
-    EXPECT_EQ(statuses.back().type, mtWaringin);
+    ConnectServerNode(*link, group);
+    EXPECT_EQ(statuses.back().type, mtWarning);
     EXPECT_EQ(LastText(), QStringLiteral("请选择服务器..."));
     EXPECT_FALSE(ButtonsOn());
     EXPECT_TRUE(link->Connected());
 
     const size_t before = statuses.size();
-    link->ConnectServer(nullptr);
+    ConnectServerNode(*link, nullptr);
     EXPECT_EQ(statuses.size(), before);
 
     // A server without a usable port is no server either.
     for (int port : {0, -1, 65536 + gates[1]->Port()}) {
         servers.GetItem(1)->SetPort(port);
         statuses.clear();
-        link->ConnectServer(nodes[1]);
+        ConnectServerNode(*link, nodes[1]);
         ASSERT_EQ(statuses.size(), 1u) << port;
         EXPECT_EQ(LastText(), QStringLiteral("请选择服务器...")) << port;
         EXPECT_TRUE(link->Connected());
@@ -207,7 +210,7 @@ TEST_F(ServerLinkTest, RefusedConnection)
         freePort = probe.serverPort();
     }
     servers.GetItem(1)->SetPort(freePort);
-    link->ConnectServer(nodes[1]);
+    ConnectServerNode(*link, nodes[1]);
     QTRY_COMPARE_WITH_TIMEOUT(LastText(), QStringLiteral("无法连接服务器"), kWaitMs);
     EXPECT_EQ(statuses.back().type, mtError);
     EXPECT_FALSE(link->TryConnecting());
@@ -218,7 +221,7 @@ TEST_F(ServerLinkTest, RefusedConnection)
 TEST_F(ServerLinkTest, GateClosingAtOnce)
 {
     gates[0]->SetFault(sim::TGateFault::CloseAtOnce);
-    link->ConnectServer(nodes[0]);
+    ConnectServerNode(*link, nodes[0]);
     QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("closed-at-once"), 1, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(
         LastText() == QStringLiteral("服务器连接断开") || LastText() == QStringLiteral("服务器已关闭"), kWaitMs);
@@ -230,7 +233,7 @@ TEST_F(ServerLinkTest, GateClosingAtOnce)
 TEST_F(ServerLinkTest, SlowTokenIsAnsweredWhenItComes)
 {
     gates[0]->SetFault(sim::TGateFault::Slow, 300);
-    link->ConnectServer(nodes[0]);
+    ConnectServerNode(*link, nodes[0]);
     QTRY_VERIFY_WITH_TIMEOUT(link->Connected(), kWaitMs);
     EXPECT_TRUE(link->NeedTokenID());
     EXPECT_TRUE(ButtonsOn());
@@ -240,7 +243,7 @@ TEST_F(ServerLinkTest, SlowTokenIsAnsweredWhenItComes)
 TEST_F(ServerLinkTest, GarbageTokenLeavesTheNextDataAsToken)
 {
     gates[0]->SetFault(sim::TGateFault::Garbage);
-    link->ConnectServer(nodes[0]);
+    ConnectServerNode(*link, nodes[0]);
     QTRY_VERIFY_WITH_TIMEOUT(link->Connected(), kWaitMs);
     int reads = 0;
     QTcpSocket *socket = Socket();
@@ -322,7 +325,7 @@ TEST_F(ServerLinkTest, SocketHoldsBackWhileAReplyIsOnScreen)
 TEST_F(ServerLinkTest, FloodInsteadOfTokenKeepsTheLinkUsable)
 {
     gates[0]->SetFault(sim::TGateFault::Flood);
-    link->ConnectServer(nodes[0]);
+    ConnectServerNode(*link, nodes[0]);
     QTRY_VERIFY_WITH_TIMEOUT(link->Connected(), kWaitMs);
     QTcpSocket *socket = Socket();
     QTRY_VERIFY_WITH_TIMEOUT(gates[0]->Count("flood-done") == 1 && socket->bytesAvailable() == 0, 30000);
@@ -350,23 +353,23 @@ TEST_F(ServerLinkTest, ComboBoxPath)
     combo.setCurrentIndex(0);
 
     atCheckVer = true;
-    link->ServerComboboxChange(&combo);
+    vantor::ServerComboboxChange(*link, &combo);
     EXPECT_TRUE(statuses.empty());
     EXPECT_TRUE(buttons.empty());
 
     atCheckVer = false;
-    link->ServerComboboxChange(&combo);
+    vantor::ServerComboboxChange(*link, &combo);
     EXPECT_EQ(LastText(), QStringLiteral("正在连接服务器"));
-    EXPECT_EQ(SelectedServerId, 102);
+    EXPECT_EQ(selected.SelectedServerId, 102);
     EXPECT_EQ(cache.Count(), 0); // this path does not use the address cache
     QTRY_COMPARE_WITH_TIMEOUT(gates[1]->Count("reply-ok"), 1, kWaitMs);
 
     // Every change reconnects, even to the same server.
-    link->ServerComboboxChange(&combo);
+    vantor::ServerComboboxChange(*link, &combo);
     QTRY_COMPARE_WITH_TIMEOUT(gates[1]->Count("reply-ok"), 2, kWaitMs);
 
     QComboBox empty;
-    link->ServerComboboxChange(&empty);
+    vantor::ServerComboboxChange(*link, &empty);
     EXPECT_EQ(LastText(), QStringLiteral("请选择服务器..."));
 }
 
@@ -374,11 +377,11 @@ TEST_F(ServerLinkTest, TreeClickConnects)
 {
     tree.resize(300, 200);
     const QPoint pos = tree.visualItemRect(nodes[0]).center();
-    link->TreeMouseDown(&tree, Qt::RightButton, pos);
+    vantor::TreeMouseDown(*link, &tree, pos);
     QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("reply-ok"), 1, kWaitMs);
 
     const size_t before = statuses.size();
-    link->TreeMouseDown(&tree, Qt::LeftButton, QPoint(5, 190)); // below the last node
+    vantor::TreeMouseDown(*link, &tree, QPoint(5, 190)); // below the last node
     EXPECT_EQ(statuses.size(), before);
 }
 
@@ -414,7 +417,6 @@ class GateServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vantor::ResetProcessValues();
         MessageCoder().SetPassWord(kCoderDefaultPassword);
         net.setProxy(QNetworkProxy::NoProxy);
         host.Add(std::make_unique<sim::TGateService>());
@@ -437,6 +439,8 @@ protected:
         ctx.Print = [this](TMessageType, const QString &s) { statuses.push_back(s); };
         ctx.AccountReply = [this](const QString &m) { replies.push_back(m); };
         ctx.ConnectList = &cache;
+        ctx.Selected = &selected;
+        ctx.Activated = ActivateServerEntry;
         link = std::make_unique<TServerLink>(ctx);
     }
     void TearDown() override
@@ -466,6 +470,7 @@ protected:
     TuTreeView tree;
     QTreeWidgetItem *node = nullptr;
     TServerConnectList cache;
+    TSelectedServer selected;
     std::vector<QString> statuses;
     std::vector<QString> replies;
     std::unique_ptr<TServerLink> link;
@@ -473,7 +478,7 @@ protected:
 
 TEST_F(GateServiceTest, ControlEndpoints)
 {
-    link->ConnectServer(node);
+    ConnectServerNode(*link, node);
     QTRY_VERIFY_WITH_TIMEOUT(link->Connected() && !link->NeedTokenID(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(Control("GET", "/_control/gate/101/log").second.contains("\"reply-ok\""), kWaitMs);
 
@@ -498,7 +503,7 @@ TEST_F(GateServiceTest, ControlEndpoints)
     EXPECT_EQ(Control("POST", "/_control/gate/101/fault", "mode=close").first, 200);
     EXPECT_EQ(Control("POST", "/_control/gate/101/disconnect", "").first, 200);
     QTRY_COMPARE_WITH_TIMEOUT(statuses.back(), QStringLiteral("服务器连接断开"), kWaitMs);
-    link->ConnectServer(node);
+    ConnectServerNode(*link, node);
     QTRY_VERIFY_WITH_TIMEOUT(Control("GET", "/_control/gate/101/log").second.contains("\"closed-at-once\""), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!link->Connected() && !link->TryConnecting(), kWaitMs);
 }

@@ -1,8 +1,8 @@
 #include "gate.h"
 
-#include "app/cipher.h"
-#include "net/handshake.h"
-#include "net/netconstants.h"
+#include "base/cipher.h"
+#include "net/gate/handshake.h"
+#include "net/gate/netconstants.h"
 #include "platform/codepage.h"
 
 #include <QJsonArray>

@@ -15,7 +15,7 @@
 //   GET  /_control/gate/<srvid>/log         {"port":P,"clients":N,"fault":"...","events":[...]}
 #include "simhost.h"
 
-#include "net/messagecoder.h"
+#include "net/gate/messagecoder.h"
 
 #include <QByteArray>
 

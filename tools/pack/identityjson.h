@@ -1,6 +1,6 @@
 #pragma once
 // The identity record as JSON, for operators: field names as in the record, integers as numbers.
-#include "app/exeinfo.h"
+#include "format/exeinfo.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,11 +1,9 @@
 // vantor-pack: writes an operator's identity record and skin into a copy of the launcher and reads
 // them back.
+#include "format/packer.h"
+#include "format/skinblock.h"
 #include "identityjson.h"
-#include "packer.h"
-#ifdef VANTOR_PACK_HAS_SKIN
 #include "skincmd.h"
-#include "ui/stream/skinblock.h"
-#endif
 
 #include <QCoreApplication>
 #include <QFile>
@@ -97,7 +95,6 @@ int Pack(const QStringList &args)
         if (!f.open(QIODevice::ReadOnly))
             return Fail(QStringLiteral("%1: %2").arg(skin, f.errorString()));
         const QByteArray bytes = f.readAll();
-#ifdef VANTOR_PACK_HAS_SKIN
         QString warning;
         const QByteArray block = vantor::skin::BuildSkinBlock(bytes, &error, &warning);
         if (block.isEmpty())
@@ -107,9 +104,6 @@ int Pack(const QStringList &args)
             Err().flush();
         }
         in.skinBlock = block;
-#else
-        in.skinBlock = bytes;
-#endif
     }
     if (!pack::PackLauncher(in, &error))
         return Fail(error);
@@ -138,7 +132,6 @@ int Inspect(const QStringList &args)
         Err() << " (outside the file: the launcher uses no skin)\n";
     else
         Err() << "\n";
-#ifdef VANTOR_PACK_HAS_SKIN
     if (r->skinInsideFile && r->record.nSkinSize > 0) {
         QFile f(args[0]);
         if (f.open(QIODevice::ReadOnly) && f.seek(r->record.nSkinOffset)) {
@@ -149,7 +142,6 @@ int Inspect(const QStringList &args)
                 Err() << "skin block unreadable: " << error << "\n";
         }
     }
-#endif
     Err().flush();
     return kOk;
 }
@@ -168,9 +160,7 @@ int main(int argc, char **argv)
         return Pack(args);
     if (cmd == QLatin1String("inspect"))
         return Inspect(args);
-#ifdef VANTOR_PACK_HAS_SKIN
     if (cmd == QLatin1String("skin"))
         return RunSkinCommand(args, Out(), Err());
-#endif
     return Usage();
 }

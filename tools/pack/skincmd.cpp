@@ -1,8 +1,8 @@
 #include "skincmd.h"
 
-#include "ui/stream/binaryformat.h"
-#include "ui/stream/skinblock.h"
-#include "ui/stream/textformat.h"
+#include "format/binaryformat.h"
+#include "format/skinblock.h"
+#include "format/textformat.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,0 +1,81 @@
+#include "base/trace.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace vantor {
+namespace {
+struct Target {
+    QMutex lock;
+    bool loaded = false;
+    bool toStderr = false;
+    QString file;
+};
+
+Target &target()
+{
+    static Target t;
+    return t;
+}
+
+void LoadLocked(Target &t)
+{
+    const QByteArray v = qgetenv("VANTOR_TRACE");
+    t.toStderr = (v == "stderr");
+    t.file = (!v.isEmpty() && !t.toStderr) ? QString::fromLocal8Bit(v) : QString();
+    t.loaded = true;
+}
+} // namespace
+
+void ReloadTraceTarget()
+{
+    QMutexLocker l(&target().lock);
+    LoadLocked(target());
+}
+
+bool TraceEnabled()
+{
+    Target &t = target();
+    QMutexLocker l(&t.lock);
+    if (!t.loaded)
+        LoadLocked(t);
+    return t.toStderr || !t.file.isEmpty();
+}
+
+QString MaskSecrets(const QString &line)
+{
+    // key names that carry secrets, in any of the forms the launcher composes
+    static const QRegularExpression kv(
+        QStringLiteral(
+            R"re((\b(?:pass(?:word|wd)?|pwd|new_?password|old_?password|code|token|last_?token|key|sign|signkey|secret)\b\s*["']?\s*[=:]\s*["']?)([^"'&,\s}]+))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = line;
+    out.replace(kv, QStringLiteral("\\1***"));
+    return out;
+}
+
+void Trace(const QString &line)
+{
+    Target &t = target();
+    QMutexLocker l(&t.lock);
+    if (!t.loaded)
+        LoadLocked(t);
+    if (!t.toStderr && t.file.isEmpty())
+        return;
+    const QByteArray text = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
+                             MaskSecrets(line) + QLatin1Char('\n'))
+                                .toUtf8();
+    if (t.toStderr) {
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return;
+    }
+    QFile f(t.file);
+    if (f.open(QIODevice::Append))
+        f.write(text);
+}
+
+} // namespace vantor

@@ -1,0 +1,101 @@
+#include "gui/servertree.h"
+
+#include "base/trace.h"
+#include "catalogue/groupservers.h"
+#include "catalogue/jsonlenient.h"
+#include "catalogue/retrieval.h"
+#include "catalogue/serverinfo.h"
+#include "gui/treeview.h"
+
+#include <QDateTime>
+
+namespace vantor {
+namespace {
+QString Now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+} // namespace
+
+void FillServerTree(const TServerTreeView &view, const TServerList &servers, TAppState &state)
+{
+    Trace(QStringLiteral("开始载入游戏官网 %1").arg(Now()));
+    if (view.OpenWebPane)
+        view.OpenWebPane();
+    Trace(QStringLiteral("载入游戏列表-开始 %1").arg(Now()));
+    TuTreeView *tree = view.TreeView;
+    if (!tree)
+        return;
+
+    const bool updates = tree->updatesEnabled();
+    tree->setUpdatesEnabled(false);
+    tree->clear();
+
+    const QList<QIcon> &images = view.TreeImages;
+    QTreeWidgetItem *defaultNode = nullptr;
+    QTreeWidgetItem *groupNode = nullptr;
+    QList<QTreeWidgetItem *> topLevel;
+    QList<QTreeWidgetItem *> children;
+    auto flushChildren = [&] {
+        if (groupNode && !children.isEmpty())
+            groupNode->addChildren(children);
+        children.clear();
+    };
+    for (const TServerTreeEntry &entry : GroupServers(servers)) {
+        if (entry.IsHeader()) {
+            flushChildren();
+            groupNode = new QTreeWidgetItem(QStringList{entry.group});
+            TuTreeView::SetNodeData(groupNode, nullptr);
+            if (!images.isEmpty())
+                groupNode->setIcon(0, images.first());
+            topLevel.append(groupNode);
+            continue;
+        }
+        TServerItem *server = entry.server;
+        auto *node = new QTreeWidgetItem(QStringList{server->DisplayName() + server->StateText()});
+        TuTreeView::SetNodeData(node, server);
+        const int image = server->ImageIndex();
+        if (image >= 0 && image < images.size())
+            node->setIcon(0, images.at(image));
+        children.append(node);
+        if (state.Server.SelectedServerId != 0) {
+            // The last node with the stored id wins; an id that is not a whole number never matches.
+            if (json::ParseDecimalInt(server->Srvid()) == state.Server.SelectedServerId)
+                defaultNode = node;
+        } else if (!defaultNode) {
+            defaultNode = node;
+        }
+    }
+    flushChildren();
+    tree->addTopLevelItems(topLevel);
+    tree->expandAll();
+    tree->setUpdatesEnabled(updates);
+
+    if (tree->topLevelItemCount() == 0)
+        return;
+    if (view.EnableAccountButtons)
+        view.EnableAccountButtons(false); // connecting to a server enables them again
+    if (defaultNode) {
+        Trace(QStringLiteral("%1  设置默认服务器  %2").arg(Now()).arg(state.Server.SelectedServerId));
+        if (defaultNode->parent())
+            tree->scrollToItem(defaultNode->parent(), QAbstractItemView::PositionAtTop);
+        tree->setCurrentItem(defaultNode);
+    }
+    Trace(QStringLiteral("载入游戏列表-完成 %1").arg(Now()));
+    if (tree->isEnabled())
+        state.AutoConnectPending = true;
+}
+
+void FollowCatalogue(TCatalogueRetrieval &retrieval, std::function<TServerTreeView()> view, TAppState &state)
+{
+    QObject::connect(&retrieval, &TCatalogueRetrieval::Clearing, &retrieval, [view] {
+        // The nodes point at the servers about to be freed.
+        if (TuTreeView *tree = view().TreeView; tree && tree->topLevelItemCount() > 0)
+            tree->clear();
+    });
+    QObject::connect(&retrieval, &TCatalogueRetrieval::Loaded, &retrieval, [&retrieval, view, &state] {
+        FillServerTree(view(), retrieval.Context().ServerInfo->ServerList(), state);
+    });
+}
+
+} // namespace vantor

@@ -1,0 +1,34 @@
+#pragma once
+// Filling the server tree from the catalogue, with the default selection.
+#include "base/values.h"
+
+#include <QIcon>
+#include <QList>
+
+#include <functional>
+
+namespace vantor {
+
+class TServerList;
+class TuTreeView;
+class TCatalogueRetrieval;
+
+// The window's side of the tree: every member may be empty.
+struct TServerTreeView {
+    TuTreeView *TreeView = nullptr;
+    QList<QIcon> TreeImages; // the tree's image list
+    // Set only when the main window has a web pane: navigates it to its configured address.
+    std::function<void()> OpenWebPane;
+    std::function<void(bool)> EnableAccountButtons;
+};
+
+// Opens the web pane, then rebuilds the tree: group nodes with their servers in tree order, the
+// node of `state.Server.SelectedServerId` (else the first server) made current. A filled, enabled
+// tree sets `state.AutoConnectPending`.
+void FillServerTree(const TServerTreeView &view, const TServerList &servers, TAppState &state);
+
+// Keeps a tree in step with a retrieval: cleared before the catalogue is, filled when it is loaded.
+// `view` is asked anew each time (the window's controls may come and go).
+void FollowCatalogue(TCatalogueRetrieval &retrieval, std::function<TServerTreeView()> view, TAppState &state);
+
+} // namespace vantor
