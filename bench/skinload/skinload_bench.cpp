@@ -10,6 +10,7 @@
 #include "gui/mainform.h"
 #include "gui/skinclasses.h"
 #include "gui/splashform.h"
+#include "gui/webpaneloader.h"
 
 #include <QApplication>
 #include <QFile>
@@ -124,6 +125,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    vantor::PrepareWebPane();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!PrepareDemoSkin(dir))

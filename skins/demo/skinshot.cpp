@@ -12,6 +12,7 @@
 #include "gui/gamesetting.h"
 #include "gui/mainform.h"
 #include "gui/splashform.h"
+#include "gui/webpaneloader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,10 +21,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QTimer>
-
-#ifdef VANTOR_WEBENGINE
-#include <QWebEngineView>
-#endif
 
 #include <cstdio>
 
@@ -94,6 +91,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    vantor::PrepareWebPane();
     QApplication app(argc, argv);
     QString launcher, skinFile, out;
     const QStringList args = app.arguments();
@@ -140,15 +138,12 @@ int main(int argc, char **argv)
     FillDemoContent(form, servers);
     splash.show();
     form.show();
-#ifdef VANTOR_WEBENGINE
-    if (auto web = form.BoundControls().WebBrowser) {
-        auto view = qobject_cast<QWebEngineView *>(web->View());
+    if (auto web = form.BoundControls().WebBrowser; web && !web->OpenUrl.isEmpty()) {
         QEventLoop loop;
-        QObject::connect(view, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+        QObject::connect(web, &TuWebBrowser::LoadFinished, &loop, &QEventLoop::quit);
         QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-        loop.exec();
+        loop.exec(); // the page opens after the first paint
     }
-#endif
     Wait(1500); // let the web pane paint its first frames
 
     // A desktop behind the pair, so the translucent edges show what they blend with.

@@ -170,15 +170,31 @@ public:
     ~TuWebBrowser() override;
 
     QString OpenUrl; // the page the controller opens in the pane
+    // Opens the page. Before the window has painted it is only noted, and opened right after the
+    // first paint: the engine is loaded then (see gui/webpaneloader.h).
     void Navigate(const QString &url);
     QString CurrentUrl() const;
-    // The view doing the work (QWebEngineView or QTextBrowser); null before the first navigation.
+    // The view doing the work (the engine's view or the light text view); null before the first
+    // navigation.
     QWidget *View() const { return view_; }
-    // Makes the view now if there is none yet.
-    QWidget *EnsureView();
+    // True when the view is the engine's.
+    bool EngineView() const { return engine_; }
+
+signals:
+    // A page finished loading (ok false: it failed).
+    void LoadFinished(bool ok);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *EnsureView();
+    void Open(const QUrl &target);
+
     QWidget *view_ = nullptr;
+    bool engine_ = false;
+    bool painted_ = false;
+    QString pending_;
 };
 
 // ---- progress bars -----------------------------------------------------------------------------

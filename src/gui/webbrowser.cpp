@@ -1,39 +1,23 @@
+#include "base/trace.h"
 #include "gui/controls.h"
+#include "gui/webpaneloader.h"
 
+#include <QEvent>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#ifdef VANTOR_WEBENGINE
-#include <QWebEnginePage>
-#include <QWebEngineView>
-#else
-#include <QTextBrowser>
-#endif
+#include <utility>
 
 namespace vantor {
-
-#ifdef VANTOR_WEBENGINE
-namespace {
-
-// Silent: console messages go nowhere, and a page asking for a new window gets none.
-class TSilentPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-};
-
-} // namespace
-#endif
 
 TuWebBrowser::TuWebBrowser(QWidget *parent) : QWidget(parent)
 {
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The engine's view is made on the first navigation: starting the engine costs far more than
-    // the whole rest of the window, and the pane shows nothing before its page is opened anyway.
+    // The view is made on the first navigation: starting the engine costs far more than the whole
+    // rest of the window, and the pane shows nothing before its page is opened anyway.
 }
 
 TuWebBrowser::~TuWebBrowser() = default;
@@ -42,17 +26,22 @@ QWidget *TuWebBrowser::EnsureView()
 {
     if (view_)
         return view_;
-#ifdef VANTOR_WEBENGINE
-    auto view = new QWebEngineView(this);
-    view->setPage(new TSilentPage(view));
-    view->setContextMenuPolicy(Qt::NoContextMenu);
-    view_ = view;
-#else
-    auto view = new QTextBrowser(this);
-    view->setOpenLinks(false); // links go through the controller, never a new window
-    view->setFrameShape(QFrame::NoFrame);
-    view_ = view;
-#endif
+    QString why;
+    if (qEnvironmentVariable("VANTOR_WEBENGINE") != QLatin1String("OFF"))
+        view_ = CreateEngineView(this, &why);
+    else
+        why = QStringLiteral("VANTOR_WEBENGINE=OFF");
+    engine_ = view_ != nullptr;
+    if (engine_) {
+        Trace(QStringLiteral("网页组件 %1").arg(why));
+        connect(view_, SIGNAL(loadFinished(bool)), this, SIGNAL(LoadFinished(bool)));
+    } else {
+        Trace(QStringLiteral("网页组件不可用, 使用简易网页: %1").arg(why));
+        auto view = new QTextBrowser(this);
+        view->setOpenLinks(false); // links go through the controller, never a new window
+        view->setFrameShape(QFrame::NoFrame);
+        view_ = view;
+    }
     layout()->addWidget(view_);
     view_->show();
     return view_;
@@ -60,23 +49,53 @@ QWidget *TuWebBrowser::EnsureView()
 
 void TuWebBrowser::Navigate(const QString &url)
 {
-    const QUrl target = QUrl::fromUserInput(url);
-#ifdef VANTOR_WEBENGINE
-    static_cast<QWebEngineView *>(EnsureView())->setUrl(target);
-#else
-    static_cast<QTextBrowser *>(EnsureView())->setSource(target);
-#endif
+    if (painted_) {
+        Open(QUrl::fromUserInput(url));
+        return;
+    }
+    // Wait for the window's first paint; a window already on screen paints again at once.
+    if (pending_.isNull() && window()) {
+        window()->installEventFilter(this);
+        if (window()->isVisible())
+            window()->update();
+    }
+    pending_ = url;
+}
+
+bool TuWebBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !painted_ && watched == window()) {
+        painted_ = true;
+        watched->removeEventFilter(this);
+        // After this paint has been delivered.
+        QTimer::singleShot(0, this, [this] {
+            const QString url = std::exchange(pending_, QString());
+            if (!url.isNull())
+                Open(QUrl::fromUserInput(url));
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TuWebBrowser::Open(const QUrl &target)
+{
+    QWidget *view = EnsureView();
+    if (engine_) {
+        view->setProperty("url", target);
+        return;
+    }
+    auto text = static_cast<QTextBrowser *>(view);
+    text->setSource(target);
+    QTimer::singleShot(0, this, [this] { emit LoadFinished(true); });
 }
 
 QString TuWebBrowser::CurrentUrl() const
 {
     if (!view_)
         return QString();
-#ifdef VANTOR_WEBENGINE
-    return static_cast<QWebEngineView *>(view_)->url().toString();
-#else
-    return static_cast<QTextBrowser *>(view_)->source().toString();
-#endif
+    if (engine_)
+        return view_->property("url").toUrl().toString();
+    return static_cast<const QTextBrowser *>(view_)->source().toString();
 }
 
 } // namespace vantor

@@ -9,6 +9,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("LC_ALL"))
         qputenv("LC_ALL", "C.UTF-8"); // archive entry names are read as UTF-8
     ::testing::InitGoogleTest(&argc, argv);
+    // As the launcher does: the engine of the web pane shares OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

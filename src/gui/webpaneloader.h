@@ -1,0 +1,36 @@
+#pragma once
+// The web engine is not linked into the launcher: its view comes from the module
+// "vantor-webpane" (a shared library), loaded on the first navigation after the main window has
+// painted. Loading the engine costs more than the whole rest of the start-up.
+//
+// Where the module is looked for, first found wins:
+//   1. <launcher folder>/vantor-modules/libvantor-webpane.so
+//   2. <launcher folder>/../lib/vantor/libvantor-webpane.so   (the installed and the build layout)
+//   3. the module folder the launcher was built for (VANTOR_MODULE_DIR)
+// So an operator's packed copy works wherever it is copied on a machine with the launcher
+// installed, and beside a "vantor-modules" folder anywhere. Without the module the pane shows
+// pages in the light text view, and a trace line says why.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vantor {
+
+// Bumped whenever the module's entry points change; a module of another version is not used.
+inline constexpr int kWebPaneAbi = 1;
+
+// The engine shares OpenGL contexts with the application: call before the QApplication is made.
+void PrepareWebPane();
+
+// The candidate paths, in order (for the trace and the tests).
+QStringList WebPaneModuleCandidates();
+
+// Empty when the file at `path` is a usable module, else why not.
+QString ProbeWebPaneModule(const QString &path);
+
+// A new engine view (a QWidget with the "url" property and a loadFinished(bool) signal), or null
+// when no module loads; `why` then says what was tried. The module stays loaded once loaded.
+QWidget *CreateEngineView(QWidget *parent, QString *why);
+
+} // namespace vantor

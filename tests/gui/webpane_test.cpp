@@ -1,0 +1,84 @@
+// The web pane: the engine comes from its module, after the window's first paint; without a
+// usable module the light view takes its place.
+#include "base/trace.h"
+#include "common/testutil.h"
+#include "gui/controls.h"
+#include "gui/webpaneloader.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace vantor;
+
+namespace {
+
+TEST(WebPaneModule, LookedForBesideTheLauncherFirst)
+{
+    const QStringList candidates = WebPaneModuleCandidates();
+    ASSERT_GE(candidates.size(), 2);
+    EXPECT_TRUE(candidates[0].endsWith(QStringLiteral("/vantor-modules/libvantor-webpane.so")));
+    EXPECT_TRUE(candidates[1].endsWith(QStringLiteral("/lib/vantor/libvantor-webpane.so")));
+}
+
+TEST(WebPaneModule, FilesThatAreNoModuleAreRefusedWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("libvantor-webpane.so"));
+    ASSERT_TRUE(testutil::WriteFile(text, "not a library"));
+    EXPECT_FALSE(ProbeWebPaneModule(text).isEmpty());
+    EXPECT_TRUE(ProbeWebPaneModule(dir.filePath(QStringLiteral("missing.so"))).contains(QStringLiteral("not found")));
+}
+
+// A window with a pane in it.
+struct Window {
+    QWidget top;
+    TuWebBrowser *pane = new TuWebBrowser(&top);
+    Window()
+    {
+        top.resize(300, 200);
+        pane->setGeometry(0, 0, 300, 200);
+    }
+};
+
+TEST(WebPane, OpensOnlyAfterTheWindowHasPaintedAndFallsBackToTheLightView)
+{
+    // The light view: the engine switched off, as where the module is missing.
+    qputenv("VANTOR_WEBENGINE", "OFF");
+    QTemporaryDir dir;
+    qputenv("VANTOR_TRACE", dir.filePath(QStringLiteral("trace.log")).toLocal8Bit());
+    ReloadTraceTarget();
+    Window w;
+    QSignalSpy loaded(w.pane, &TuWebBrowser::LoadFinished);
+    w.pane->Navigate(QStringLiteral("about:blank"));
+    QTest::qWait(50);
+    EXPECT_EQ(w.pane->View(), nullptr) << "nothing is loaded before the window paints";
+    w.top.show();
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_FALSE(w.pane->EngineView());
+    EXPECT_NE(qobject_cast<QTextBrowser *>(w.pane->View()), nullptr);
+    qunsetenv("VANTOR_WEBENGINE");
+    qunsetenv("VANTOR_TRACE");
+    ReloadTraceTarget();
+    EXPECT_TRUE(testutil::ReadFile(dir.filePath(QStringLiteral("trace.log"))).contains("VANTOR_WEBENGINE=OFF"));
+}
+
+TEST(WebPane, TheEngineFromItsModuleLoadsAPage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testutil::WriteFile(dir.filePath(QStringLiteral("page.html")), "<html><body>news</body></html>"));
+    Window w;
+    w.top.show();
+    QSignalSpy loaded(w.pane, &TuWebBrowser::LoadFinished);
+    w.pane->Navigate(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.html"))).toString());
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(w.pane->EngineView()) << "the build's module is found";
+    EXPECT_TRUE(loaded.first().first().toBool());
+    EXPECT_TRUE(w.pane->CurrentUrl().endsWith(QStringLiteral("page.html")));
+}
+
+} // namespace
