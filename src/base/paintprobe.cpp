@@ -31,4 +31,10 @@ void QuitAfterFirstPaintIfAsked(QObject *window)
     window->installEventFilter(new FirstPaintQuit(window));
 }
 
+void PageLoadedProbe()
+{
+    if (qEnvironmentVariable("VANTOR_QUIT_AFTER_PAINT") == QLatin1String("page"))
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
 } // namespace vantor

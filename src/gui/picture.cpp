@@ -2,13 +2,23 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QThread>
 #include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace vantor {
 
 namespace {
 
 thread_local qint64 *g_pixelBudget = nullptr;
+thread_local TPicturePrefetch *g_prefetch = nullptr;
+// The prefetch's workers share one budget.
+thread_local std::atomic<qint64> *g_sharedBudget = nullptr;
 
 QByteArray SniffFormat(QByteArrayView bytes)
 {
@@ -57,10 +67,15 @@ std::optional<TPicture> DecodeGraphic(QByteArrayView bytes)
             return std::nullopt;
         *g_pixelBudget -= pixels;
     }
+    if (g_sharedBudget && g_sharedBudget->fetch_sub(pixels) < pixels) {
+        g_sharedBudget->fetch_add(pixels);
+        return std::nullopt;
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
-    picture.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied); // in place where the depth stays
+    picture.image = std::move(image);
     if (format == "gif") {
         // Counting frames walks the whole file; a reader of its own keeps the first one intact.
         QBuffer frames(&picture.bytes);
@@ -91,6 +106,19 @@ std::optional<TPicture> DecodeWithoutClassName(QByteArrayView data)
 
 std::optional<TPicture> DecodePictureData(QByteArrayView data)
 {
+    if (TPicturePrefetch *prefetch = std::exchange(g_prefetch, nullptr)) {
+        auto picture = prefetch->Take(data);
+        g_prefetch = prefetch;
+        if (picture) {
+            const qint64 pixels = qint64(picture->size().width()) * picture->size().height();
+            if (g_pixelBudget) {
+                if (pixels > *g_pixelBudget)
+                    return std::nullopt;
+                *g_pixelBudget -= pixels;
+            }
+            return picture;
+        }
+    }
     // Class name first: one length byte, then an identifier starting with 'T'.
     if (!data.isEmpty()) {
         const int length = static_cast<quint8>(data[0]);
@@ -100,6 +128,59 @@ std::optional<TPicture> DecodePictureData(QByteArrayView data)
         }
     }
     return DecodeWithoutClassName(data);
+}
+
+TPicturePrefetch::TPicturePrefetch(const std::vector<QByteArrayView> &pictures, qint64 pixels)
+    : entries_(pictures.size()), budget_(pixels)
+{
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        entries_[i].data = pictures[i];
+    // The workers draw on one shared budget, so all the pictures decoded ahead stay within it
+    // whatever the skin holds; a picture refused here is decoded (or refused) when it is used.
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+    for (int t = 0; t < threads && std::size_t(t) < entries_.size(); ++t)
+        workers_.emplace_back([this] {
+            g_sharedBudget = &budget_;
+            for (std::size_t i = next_++; i < entries_.size() && !stop_; i = next_++)
+                Decode(entries_[i]);
+            g_sharedBudget = nullptr;
+        });
+    g_prefetch = this;
+}
+
+TPicturePrefetch::~TPicturePrefetch()
+{
+    if (g_prefetch == this)
+        g_prefetch = nullptr;
+    stop_ = true;
+    for (std::thread &w : workers_)
+        w.join();
+}
+
+void TPicturePrefetch::Decode(Entry &e)
+{
+    std::optional<TPicture> picture = DecodePictureData(e.data);
+    std::lock_guard<std::mutex> lock(mutex_);
+    e.picture = std::move(picture);
+    e.done = true;
+    ready_.notify_all();
+}
+
+std::optional<TPicture> TPicturePrefetch::Take(QByteArrayView data)
+{
+    for (Entry &e : entries_) {
+        if (e.data.data() != data.data() || e.data.size() != data.size())
+            continue;
+        // Decoded by a worker, or being decoded: wait for it. Not started yet: the caller decodes
+        // it itself below, as if there were no prefetch.
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!e.done && &e - entries_.data() >= std::ptrdiff_t(next_))
+            return std::nullopt;
+        ready_.wait(lock, [&e] { return e.done; });
+        e.done = false; // taken: a second use of the same bytes decodes again
+        return std::exchange(e.picture, std::nullopt);
+    }
+    return std::nullopt;
 }
 
 } // namespace vantor

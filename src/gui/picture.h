@@ -5,7 +5,12 @@
 #include <QByteArrayView>
 #include <QImage>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace vantor {
 
@@ -37,6 +42,39 @@ struct TPicture {
 
     bool isNull() const { return image.isNull(); }
     QSize size() const { return image.size(); }
+};
+
+// Decodes the pictures of a skin ahead of their use, on worker threads, while the window's
+// controls are made; within a pixel budget of its own shared by the workers (pictures refused
+// there are decoded, and refused, when they are used). While it lives, DecodePictureData on the
+// creating thread takes the picture for exactly these bytes from here, waiting for it when it is
+// being decoded. The destructor stops the workers and waits for them.
+class TPicturePrefetch {
+public:
+    TPicturePrefetch(const std::vector<QByteArrayView> &pictures, qint64 pixels);
+    ~TPicturePrefetch();
+    TPicturePrefetch(const TPicturePrefetch &) = delete;
+    TPicturePrefetch &operator=(const TPicturePrefetch &) = delete;
+
+    // The decoded picture of `data` (same bytes at the same address); nullopt when it was not
+    // decoded ahead (not started, refused, or taken already).
+    std::optional<TPicture> Take(QByteArrayView data);
+
+private:
+    struct Entry {
+        QByteArrayView data;
+        std::optional<TPicture> picture;
+        bool done = false;
+    };
+    void Decode(Entry &e);
+
+    std::vector<Entry> entries_;
+    std::atomic<qint64> budget_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::thread> workers_;
 };
 
 // Decodes a graphic in its own file format (PNG, GIF, BMP, JPEG; told apart by their signatures).

@@ -71,9 +71,43 @@ void SetFontColor(QWidget *w, const QColor &color)
     w->setPalette(pal);
 }
 
+// While a control's properties are applied, its font parts (name, size, style, ...) gather here
+// and the font is set once afterwards: every setFont resolves the font anew and looks up its
+// engine, for fonts that would only live until the next part.
+struct TFontBatch {
+    QWidget *widget = nullptr;
+    QFont font;
+    QColor color;
+    bool changed = false;
+
+    void Flush()
+    {
+        if (widget && changed) {
+            widget->setFont(font);
+            if (color.isValid())
+                SetFontColor(widget, color);
+        }
+        changed = false;
+        color = QColor();
+    }
+};
+thread_local TFontBatch *t_fontBatch = nullptr;
+
 TPropertyEntry FontEntry()
 {
     return {QByteArrayLiteral("Font."), [](QWidget *w, QByteArrayView sub, const Value &v) {
+                if (TFontBatch *batch = t_fontBatch; batch && batch->widget == w) {
+                    if (!batch->changed)
+                        batch->font = w->font();
+                    QFont font = batch->font;
+                    QColor color = batch->color;
+                    if (!ApplyFontProperty(font, color, sub, v))
+                        return false;
+                    batch->font = font;
+                    batch->color = color;
+                    batch->changed = true;
+                    return true;
+                }
                 QFont font = w->font();
                 QColor color;
                 if (!ApplyFontProperty(font, color, sub, v))
@@ -634,18 +668,46 @@ namespace {
 struct TBuilder {
     TSkinBuildReport report;
     std::vector<QWidget *> controls;
+    // Binary values (the pictures) are applied after every control exists, in their order: by
+    // then the prefetch has decoded them while the controls were made.
+    struct TDeferred {
+        QWidget *widget;
+        const TSkinClass *cls;
+        const skin::Property *property;
+    };
+    std::vector<TDeferred> deferred;
+
+    void ApplyDeferred()
+    {
+        for (const TDeferred &d : deferred) {
+            if (!ApplySkinProperty(d.widget, *d.cls, *d.property))
+                ++report.skippedValues;
+        }
+        deferred.clear();
+    }
 
     void ApplyProperties(QWidget *w, const TSkinClass &cls, const skin::Object &object, bool root = false)
     {
         if (!object.name.isEmpty())
             w->setObjectName(QString::fromUtf8(object.name));
+        TFontBatch fonts;
+        fonts.widget = w;
+        t_fontBatch = &fonts;
+        struct Reset {
+            ~Reset() { t_fontBatch = nullptr; }
+        } reset;
         for (const skin::Property &p : object.properties) {
             // The window decides itself when it is shown, after the skin is built.
             if (root && p.name == "Visible")
                 continue;
+            if (p.value.type == ValueType::vaBinary) {
+                deferred.push_back({w, &cls, &p});
+                continue;
+            }
             if (!ApplySkinProperty(w, cls, p))
                 ++report.skippedValues;
         }
+        fonts.Flush();
     }
 
     void Children(QWidget *parent, const skin::Object &object)
@@ -667,18 +729,44 @@ struct TBuilder {
     }
 };
 
+// The pictures of the controls the builder will make, in their order.
+void CollectPictures(const skin::Object &object, std::vector<QByteArrayView> &out, int &controls)
+{
+    for (const skin::Property &p : object.properties) {
+        if (p.value.type == ValueType::vaBinary && out.size() < kMaxSkinControls)
+            out.push_back(p.value.bytes);
+    }
+    for (const skin::Object &child : object.children) {
+        if (controls >= kMaxSkinControls || !FindSkinClass(child.className))
+            continue;
+        ++controls;
+        CollectPictures(child, out, controls);
+    }
+}
+
 } // namespace
 
 std::vector<QWidget *> BuildSkin(TuCustomForm *form, const skin::Object &root, TSkinBuildReport *report)
 {
     TBuilder builder;
     TPictureBudget budget(kMaxSkinPixels);
+    // Decoding the pictures is the largest part of building a window: it runs beside the making
+    // of the controls (whose first fonts cost as much again).
+    std::vector<QByteArrayView> pictures;
+    int controls = 0;
+    CollectPictures(root, pictures, controls);
+    TPicturePrefetch prefetch(pictures, kMaxSkinPixels);
     try {
         builder.ApplyProperties(form, FormClass(), root, true);
         builder.Children(form, root);
     } catch (const std::exception &e) {
         // Whatever was built before the failure stays and is bound like a complete skin.
         Trace(QStringLiteral("skin: building stopped: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    try {
+        builder.ApplyDeferred();
+    } catch (const std::exception &e) {
+        Trace(QStringLiteral("skin: pictures stopped: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     for (QWidget *w : builder.controls) {
         if (auto loadable = dynamic_cast<TSkinLoadable *>(w))

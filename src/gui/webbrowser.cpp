@@ -1,3 +1,4 @@
+#include "base/paintprobe.h"
 #include "base/trace.h"
 #include "gui/controls.h"
 #include "gui/webpaneloader.h"
@@ -14,6 +15,7 @@ namespace vantor {
 
 TuWebBrowser::TuWebBrowser(QWidget *parent) : QWidget(parent)
 {
+    connect(this, &TuWebBrowser::LoadFinished, this, [] { PageLoadedProbe(); });
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The view is made on the first navigation: starting the engine costs far more than the whole

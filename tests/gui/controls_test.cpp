@@ -483,6 +483,25 @@ TEST(PictureBudgetTest, PicturesOfOneSkinShareABudget)
     EXPECT_TRUE(DecodeGraphic(png)) << "no budget outside a skin build";
 }
 
+TEST(PictureBudgetTest, PicturesDecodedAheadStayWithinTheBudgetAndMatch)
+{
+    // Five 100x100 pictures, a budget for two: whatever the workers decode ahead fits the budget,
+    // the first uses get their pictures (the same as decoding them on the spot), and the budget
+    // of the build still refuses the third.
+    std::vector<QByteArray> datas;
+    for (QColor c : {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan})
+        datas.push_back(skintest::PictureData(skintest::PngBytes(QSize(100, 100), c)));
+    std::vector<QByteArrayView> views(datas.begin(), datas.end());
+    TPictureBudget budget(2 * 100 * 100);
+    TPicturePrefetch prefetch(views, 2 * 100 * 100);
+    const auto first = DecodePictureData(views[0]);
+    const auto second = DecodePictureData(views[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->image.pixel(5, 5), QColor(Qt::red).rgb());
+    EXPECT_EQ(second->image.pixel(5, 5), QColor(Qt::green).rgb());
+    EXPECT_FALSE(DecodePictureData(views[2])) << "over the build's budget";
+}
+
 TEST(TreeRefusalTest, TypeAheadIsRefusedLikeClicks)
 {
     TuTreeView tree;
