@@ -3,6 +3,7 @@
 #include "platform/process.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace vantor {
@@ -26,8 +27,9 @@ QString GameRunner()
 {
     const QString chosen = qEnvironmentVariable("VANTOR_GAME_RUNNER");
     if (!chosen.isEmpty()) {
+        // The client starts in its own folder: a relative path means the launcher's.
         if (chosen.contains(QLatin1Char('/')))
-            return chosen;
+            return QFileInfo(chosen).absoluteFilePath();
         const QString found = QStandardPaths::findExecutable(chosen);
         // A name not on PATH is kept: the start then fails with the system's "not found".
         return found.isEmpty() ? chosen : found;

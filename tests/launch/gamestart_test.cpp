@@ -2,6 +2,7 @@
 // started from a folder whose path holds spaces), the runner for Windows programs.
 #include "launch/gamestart.h"
 
+#include "base/trace.h"
 #include "common/testutil.h"
 #include "launch/clientenv.h"
 
@@ -152,9 +153,14 @@ TEST_F(GameStart, StartsTheClientFromAFolderWithSpaces)
 {
     PutStub();
     const QString reportFile = dir.filePath(QStringLiteral("report.json"));
+    const QString traceFile = dir.filePath(QStringLiteral("trace.log"));
     ScopedEnv report("VANTOR_GAME_REPORT", reportFile.toLocal8Bit());
+    ScopedEnv trace("VANTOR_TRACE", traceFile.toLocal8Bit());
+    ReloadTraceTarget();
 
     const TGameStartResult r = StartGameClient(state, record, catalogue, 2);
+    qunsetenv("VANTOR_TRACE");
+    ReloadTraceTarget();
     ASSERT_EQ(r.Outcome, TGameStartResult::gsStarted) << r.Message.toStdString();
     EXPECT_GT(r.ProcessId, 0);
     EXPECT_TRUE(r.Message.isEmpty());
@@ -170,6 +176,14 @@ TEST_F(GameStart, StartsTheClientFromAFolderWithSpaces)
     EXPECT_EQ(QDir(got.value(QStringLiteral("workingDirectory")).toString()).canonicalPath(),
               QDir(client).canonicalPath());
     EXPECT_EQ(got.value(QStringLiteral("arguments")).toArray().size(), 1);
+    // The id handed back is the client's own, so the launcher's list can watch it end.
+    EXPECT_EQ(got.value(QStringLiteral("processId")).toInteger(), r.ProcessId);
+
+    // The command line is traced without its argument, which carries the server key.
+    const QString traced = QString::fromUtf8(testutil::ReadFile(traceFile));
+    EXPECT_TRUE(traced.contains(QStringLiteral("开始启动游戏 ") + GameFile()));
+    EXPECT_TRUE(traced.contains(QStringLiteral("sCommandLine ") + GameFile() + QStringLiteral(" ***")));
+    EXPECT_FALSE(traced.contains(r.Command.arguments.value(0)));
 
     const QJsonObject start = got.value(QStringLiteral("startRecord")).toObject();
     EXPECT_EQ(start.value(QStringLiteral("SelectedServerName")).toString(), QStringLiteral("演示一区"));

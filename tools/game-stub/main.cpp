@@ -61,6 +61,7 @@ int main(int argc, char **argv)
 
     QJsonObject report;
     report.insert(QStringLiteral("program"), app.applicationFilePath());
+    report.insert(QStringLiteral("processId"), app.applicationPid());
     report.insert(QStringLiteral("workingDirectory"), QDir::currentPath());
     report.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(args));
 
