@@ -65,7 +65,7 @@ TGameStartResult StartGameClient(TAppState &state, const TExecutableStructure &r
     if (WriteClientEnv(state, record, &envError) == TEnvWrite::ewFailed) {
         // The client would read the previous player's values: start nothing.
         r.Outcome = TGameStartResult::gsEnvFailed;
-        r.Message = envError;
+        r.Message = QStringLiteral("无法写入游戏环境文件：") + envError;
         r.MessageBox = true;
         return r;
     }

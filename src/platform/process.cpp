@@ -78,9 +78,14 @@ int StartDetachedProcess(const QString &program, const QStringList &arguments, c
             ::_exit(1);
         }
         if (child == 0) {
+            // The program starts with the signal state a fresh process has, whatever the
+            // launcher's threads blocked or ignored.
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            struct sigaction dfl {};
+            dfl.sa_handler = SIG_DFL;
+            ::sigaction(SIGPIPE, &dfl, nullptr);
             if (!folder.isEmpty() && ::chdir(folder.constData()) != 0) {
                 WriteReport(fds[1], 'E', errno);
                 ::_exit(127);
