@@ -15,6 +15,10 @@
 #ifndef VANTOR_START_RECORD_PASS
 #define VANTOR_START_RECORD_PASS "B61F07A9-2C5E-4B3D-97A1-C0E28D5F3B94-F2C8A17E-6B0D-4E92-8C3F-15A7E9D04B63"
 #endif
+// The key of the client's environment file (XXTEA, the text's ASCII bytes zero-filled to 16).
+#ifndef VANTOR_ENV_KEY
+#define VANTOR_ENV_KEY "Rq7WbZs2Hn"
+#endif
 // Six GUID texts in three hyphen-joined pairs (219 characters).
 #ifndef VANTOR_FIXED_PASS
 #define VANTOR_FIXED_PASS                                                                                              \
@@ -46,9 +50,11 @@ inline constexpr char kRecordPass2[] = VANTOR_RECORD_PASS2; // inner layer
 inline constexpr char kSkinPass[] = VANTOR_SKIN_PASS;
 inline constexpr char kStartRecordPass[] = VANTOR_START_RECORD_PASS;
 inline constexpr char kFixedPass[] = VANTOR_FIXED_PASS;
+inline constexpr char kEnvFileKey[] = VANTOR_ENV_KEY;
 
 static_assert(sizeof(kFixedPass) - 1 == 219, "the fixed passphrase has 219 characters");
 static_assert(sizeof(kStartRecordPass) - 1 == 73, "the start-record passphrase has 73 characters");
+static_assert(sizeof(kEnvFileKey) - 1 <= 16, "the environment file's key fills at most 16 bytes");
 
 inline constexpr char kInstanceMutexFormat[] = "_Vantor_LOGIN_%1";
 inline constexpr char kSplashWindowClass[] = "TSplashForm_Login_Vantorix";

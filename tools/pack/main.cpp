@@ -1,5 +1,6 @@
 // vantor-pack: writes an operator's identity record and skin into a copy of the launcher and reads
 // them back.
+#include "decodecmd.h"
 #include "format/packer.h"
 #include "format/skinblock.h"
 #include "identityjson.h"
@@ -162,5 +163,7 @@ int main(int argc, char **argv)
         return Inspect(args);
     if (cmd == QLatin1String("skin"))
         return RunSkinCommand(args, Out(), Err());
+    if (IsDecodeCommand(cmd))
+        return RunDecodeCommand(cmd, args, Out(), Err());
     return Usage();
 }

@@ -1,0 +1,256 @@
+// The game start after the login: its messages, the real process start (the stand-in client
+// started from a folder whose path holds spaces), the runner for Windows programs.
+#include "launch/gamestart.h"
+
+#include "base/trace.h"
+#include "common/testutil.h"
+#include "launch/clientenv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace vantor;
+
+namespace {
+// Waits for a file another process writes as a whole; empty when it does not come.
+QByteArray WaitForFile(const QString &path, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (QFileInfo::exists(path))
+            return testutil::ReadFile(path);
+        QThread::msleep(20);
+    }
+    return QByteArray();
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    QByteArray old_;
+    bool had_;
+};
+
+class GameStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        client = dir.filePath(QStringLiteral("My Games/客户端 目录")) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(client));
+        state.ClientPath = client;
+        state.Server.SelectedServerId = 3;
+        state.Server.SelectedServerName = QStringLiteral("演示一区");
+        state.Server.SelectedServerAddress = QStringLiteral("127.0.0.1");
+        state.Server.SelectedServerPort = 7000;
+        state.Display.g_sResolution = QStringLiteral("1366x768");
+        state.Display.DispWidth = 1280;
+        state.Display.DispHeight = 800;
+        state.Display.DispFullScreen = true;
+        state.Login.UserName = QStringLiteral("demo");
+        state.Login.UserId = QStringLiteral("10001");
+        state.Login.Token = QStringLiteral("tok");
+        record.nGMNum = 3;
+        record.nGMChannel = 4;
+        catalogue.ResFolder = QString(); // a server list document gives no resource folder here
+        catalogue.MaxClient = 3;
+        catalogue.AssistantKind = 2;
+    }
+    QString GameFile() const { return client + QStringLiteral("Game.exe"); }
+    void PutGame(const QByteArray &bytes, QFile::Permissions mode)
+    {
+        ASSERT_TRUE(testutil::WriteFile(GameFile(), bytes));
+        ASSERT_TRUE(QFile::setPermissions(GameFile(), mode));
+    }
+    void PutStub()
+    {
+        ASSERT_TRUE(QFile::copy(testutil::BinDir() + QStringLiteral("/vantor-game-stub"), GameFile()));
+        ASSERT_TRUE(QFile::setPermissions(GameFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    QTemporaryDir dir;
+    QString client;
+    TAppState state;
+    TExecutableStructure record;
+    TStartCatalogue catalogue;
+};
+
+constexpr auto kReadWrite = QFile::ReadOwner | QFile::WriteOwner;
+} // namespace
+
+TEST_F(GameStart, RefusalsAndFailuresCarryTheirMessages)
+{
+    const QByteArray elfHead = QByteArray("\x7f"
+                                          "ELF") +
+                               QByteArray(60, '\0');
+    const struct {
+        const char *what;
+        int serverId;
+        int running;
+        QByteArray game; // empty: no Game.exe
+        QFile::Permissions mode;
+        TGameStartResult::TOutcome outcome;
+        const char *message;
+        bool box;
+        bool userIdCleared;
+    } cases[] = {
+        {"no server selected", 0, 0, elfHead, kReadWrite | QFile::ExeOwner, TGameStartResult::gsNoServer,
+         "请先选择游戏区！", true, false},
+        {"no client file", 3, 0, QByteArray(), kReadWrite, TGameStartResult::gsNoClientFile,
+         "客户端文件“Game.exe”不存在，无法启动游戏", false, false},
+        {"client limit reached", 3, 3, elfHead, kReadWrite | QFile::ExeOwner, TGameStartResult::gsTooManyClients,
+         "不可打开更多的客户端！", true, false},
+        {"not executable", 3, 2, elfHead, kReadWrite, TGameStartResult::gsStartFailed, "游戏启动失败.Error:13", false,
+         true},
+        {"not a program", 3, 0, QByteArray("plain text\n"), kReadWrite | QFile::ExeOwner,
+         TGameStartResult::gsStartFailed, "游戏启动失败.Error:8", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(GameFile());
+        QFile::remove(client + QStringLiteral("env.json"));
+        if (!c.game.isEmpty())
+            PutGame(c.game, c.mode);
+        state.Server.SelectedServerId = c.serverId;
+        state.Login.UserId = QStringLiteral("10001");
+
+        const TGameStartResult r = StartGameClient(state, record, catalogue, c.running);
+        EXPECT_EQ(r.Outcome, c.outcome);
+        EXPECT_EQ(r.Message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.MessageBox, c.box);
+        EXPECT_FALSE(r.Started());
+        EXPECT_EQ(state.Login.UserId.isEmpty(), c.userIdCleared);
+        // env.json is written only by a start that got past the checks.
+        EXPECT_EQ(QFileInfo::exists(client + QStringLiteral("env.json")), c.userIdCleared);
+    }
+}
+
+TEST_F(GameStart, StartsTheClientFromAFolderWithSpaces)
+{
+    PutStub();
+    const QString reportFile = dir.filePath(QStringLiteral("report.json"));
+    const QString traceFile = dir.filePath(QStringLiteral("trace.log"));
+    ScopedEnv report("VANTOR_GAME_REPORT", reportFile.toLocal8Bit());
+    ScopedEnv trace("VANTOR_TRACE", traceFile.toLocal8Bit());
+    ReloadTraceTarget();
+
+    const TGameStartResult r = StartGameClient(state, record, catalogue, 2);
+    qunsetenv("VANTOR_TRACE");
+    ReloadTraceTarget();
+    ASSERT_EQ(r.Outcome, TGameStartResult::gsStarted) << r.Message.toStdString();
+    EXPECT_GT(r.ProcessId, 0);
+    EXPECT_TRUE(r.Message.isEmpty());
+    EXPECT_TRUE(state.Login.UserId.isEmpty());
+    EXPECT_EQ(r.Command.program, GameFile());
+    EXPECT_EQ(r.Command.arguments.size(), 1);
+
+    const QJsonObject got = QJsonDocument::fromJson(WaitForFile(reportFile)).object();
+    ASSERT_FALSE(got.isEmpty()) << "the stand-in client wrote no report";
+    ASSERT_FALSE(got.contains(QStringLiteral("error"))) << got.value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_EQ(QFileInfo(got.value(QStringLiteral("program")).toString()).canonicalFilePath(),
+              QFileInfo(GameFile()).canonicalFilePath());
+    EXPECT_EQ(QDir(got.value(QStringLiteral("workingDirectory")).toString()).canonicalPath(),
+              QDir(client).canonicalPath());
+    EXPECT_EQ(got.value(QStringLiteral("arguments")).toArray().size(), 1);
+    // The id handed back is the client's own, so the launcher's list can watch it end.
+    EXPECT_EQ(got.value(QStringLiteral("processId")).toInteger(), r.ProcessId);
+
+    // The command line is traced without its argument, which carries the server key.
+    const QString traced = QString::fromUtf8(testutil::ReadFile(traceFile));
+    EXPECT_TRUE(traced.contains(QStringLiteral("开始启动游戏 ") + GameFile()));
+    EXPECT_TRUE(traced.contains(QStringLiteral("sCommandLine ") + GameFile() + QStringLiteral(" ***")));
+    EXPECT_FALSE(traced.contains(r.Command.arguments.value(0)));
+
+    const QJsonObject start = got.value(QStringLiteral("startRecord")).toObject();
+    EXPECT_EQ(start.value(QStringLiteral("SelectedServerName")).toString(), QStringLiteral("演示一区"));
+    EXPECT_EQ(start.value(QStringLiteral("SelectedServerAddress")).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(start.value(QStringLiteral("SelectedServerPort")).toInt(), 7000);
+    EXPECT_EQ(start.value(QStringLiteral("SelectedServerKey")).toString(), QString()); // from the documents
+    EXPECT_EQ(start.value(QStringLiteral("ResFolder")).toString(), QStringLiteral("\\"));
+    EXPECT_EQ(start.value(QStringLiteral("DispWidth")).toInt(), 1280);
+    EXPECT_EQ(start.value(QStringLiteral("DispHeight")).toInt(), 800);
+    EXPECT_TRUE(start.value(QStringLiteral("DispFullScreen")).toBool());
+    EXPECT_EQ(start.value(QStringLiteral("AssistantKind")).toInt(), 2);
+
+    // env.json was written while the login values were still set.
+    const QJsonObject env = got.value(QStringLiteral("env")).toObject();
+    EXPECT_EQ(env.value(QStringLiteral("user_id")).toString(), QStringLiteral("10001"));
+    EXPECT_EQ(env.value(QStringLiteral("user_name")).toString(), QStringLiteral("demo"));
+    EXPECT_EQ(env.value(QStringLiteral("resolution")).toString(), QStringLiteral("1366x768"));
+    EXPECT_EQ(env.value(QStringLiteral("serverId")).toInt(), 3);
+}
+
+TEST_F(GameStart, WindowsProgramGoesThroughTheRunner)
+{
+    PutGame(QByteArray("MZ") + QByteArray(126, '\0'), kReadWrite);
+    // A runner that records the arguments it was given, one per line.
+    const QString runner = dir.filePath(QStringLiteral("run ner.sh"));
+    const QString argsFile = dir.filePath(QStringLiteral("runner-args.txt"));
+    ASSERT_TRUE(testutil::WriteFile(runner, QByteArray("#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > \"$0.tmp\" && mv "
+                                                       "\"$0.tmp\" \"") +
+                                                argsFile.toUtf8() + "\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(runner, kReadWrite | QFile::ExeOwner));
+    ScopedEnv chosen("VANTOR_GAME_RUNNER", runner.toLocal8Bit());
+
+    const TGameStartResult r = StartGameClient(state, record, catalogue, 0);
+    ASSERT_EQ(r.Outcome, TGameStartResult::gsStarted) << r.Message.toStdString();
+    EXPECT_EQ(r.Command.runner, runner);
+    const QStringList lines = QString::fromUtf8(WaitForFile(argsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(QDir(lines[0]).canonicalPath(), QDir(client).canonicalPath());
+    EXPECT_EQ(lines[1], GameFile());
+    EXPECT_TRUE(DecodeStartArgument(lines[2]));
+
+    // A runner that is not there: the system's "not found".
+    ScopedEnv missing("VANTOR_GAME_RUNNER", "vantor-no-such-runner");
+    state.Login.UserId = QStringLiteral("10001");
+    const TGameStartResult f = StartGameClient(state, record, catalogue, 0);
+    EXPECT_EQ(f.Outcome, TGameStartResult::gsStartFailed);
+    EXPECT_EQ(f.Message, QStringLiteral("游戏启动失败.Error:%1").arg(ENOENT));
+}
+
+TEST_F(GameStart, EnvFileThatCannotBeReplacedStartsNothing)
+{
+    PutStub();
+    ASSERT_TRUE(WriteEnvFile(client + QStringLiteral("env.json"), QStringLiteral("{}")));
+    ASSERT_TRUE(QFile::setPermissions(client + QStringLiteral("env.json"), QFile::ReadOwner));
+    const TGameStartResult r = StartGameClient(state, record, catalogue, 0);
+    EXPECT_EQ(r.Outcome, TGameStartResult::gsEnvFailed);
+    EXPECT_TRUE(r.MessageBox);
+    EXPECT_TRUE(r.Message.contains(QStringLiteral("env.json")));
+    EXPECT_EQ(state.Login.UserId, QStringLiteral("10001"));
+}
+
+TEST(GameCommand, CommandLineIsPathNameSpaceArgument)
+{
+    EXPECT_EQ(GameCommandLine(QStringLiteral("/games/My Game/Game.exe"), QStringLiteral("QUJD")),
+              QStringLiteral("/games/My Game/Game.exe QUJD"));
+    EXPECT_EQ(ClientFilePath(QStringLiteral("/games/My Game"), QStringLiteral("Game.exe")),
+              QStringLiteral("/games/My Game/Game.exe"));
+    EXPECT_EQ(ClientFilePath(QStringLiteral("/games/My Game/"), QStringLiteral("Game.exe")),
+              QStringLiteral("/games/My Game/Game.exe"));
+}
