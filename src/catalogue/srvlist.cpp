@@ -2,7 +2,7 @@
 
 #include "base/trace.h"
 #include "catalogue/documenterror.h"
-#include "catalogue/jsonlenient.h"
+#include "base/jsonlenient.h"
 
 #include <QHash>
 #include <QJsonArray>
