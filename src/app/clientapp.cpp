@@ -134,6 +134,7 @@ void TuClientApp::HandleAccountReply(const QString &text)
     targets.NewAccount = FDialogs.NewAccount;
     targets.ChangePwd = FDialogs.ChangePwd;
     targets.GetBackPwd = FDialogs.GetBackPwd;
+    targets.MessageBox = MessageBoxFn();
     vantor::HandleAccountReply(text, targets);
 }
 
@@ -350,6 +351,14 @@ void TuClientApp::ServerComboboxChange(TuServerCombobox *sender)
 
 // ---- game start and the account service
 
+TMessageBoxFn TuClientApp::MessageBoxFn()
+{
+    // Read at call time, so a box set later applies too.
+    return [this](QWidget *p, QMessageBox::Icon i, const QString &t, const QString &x) {
+        FMessageBox ? FMessageBox(p, i, t, x) : ShowMessageBox(p, i, t, x);
+    };
+}
+
 void TuClientApp::StartGame()
 {
     Trace(QStringLiteral("开始游戏"));
@@ -423,9 +432,7 @@ void TuClientApp::ShowRealName()
     auto *dialog = new TFrmRealName(FAccount, MainForm());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->SetMessageBox([this](QWidget *p, QMessageBox::Icon i, const QString &t, const QString &x) {
-        FMessageBox ? FMessageBox(p, i, t, x) : ShowMessageBox(p, i, t, x);
-    });
+    dialog->SetMessageBox(MessageBoxFn());
     dialog->adjustSize();
     PlaceDialog(dialog);
     FRealName = dialog;
@@ -472,10 +479,7 @@ TRecoverySend TuClientApp::SendGetBackPassWord(const TRecoveryRequest &request)
 void TuClientApp::AttachDialogs(const TLauncherDialogs &dialogs)
 {
     FDialogs = dialogs;
-    // Read at call time, so a box set later applies too.
-    const TMessageBoxFn box = [this](QWidget *p, QMessageBox::Icon i, const QString &t, const QString &x) {
-        FMessageBox ? FMessageBox(p, i, t, x) : ShowMessageBox(p, i, t, x);
-    };
+    const TMessageBoxFn box = MessageBoxFn();
     if (FDialogs.NewAccount) {
         FDialogs.NewAccount->SetAccountClient(FAccount);
         FDialogs.NewAccount->SetMessageBox(box);

@@ -158,6 +158,8 @@ private:
     void OnStartupTimer();
     void OnCatalogueChecked();
     void ShowDefaultAccount();
+    // The controller's box for the dialogs' use.
+    TMessageBoxFn MessageBoxFn();
     void OnLoginReply(const TLoginOutcome &outcome);
     void ShowRealName();
     void OnMiniTimer();
