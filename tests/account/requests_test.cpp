@@ -73,8 +73,9 @@ TEST(AccountRequests, FieldsOfEveryOperationWithAndWithoutPromotionId)
              "实名认证", "platform,cpgameid,subject,userid,small_id,game_id,truename,id_card",
              "cpgameid,ext,game_id,id_card,platform,small_id,subject,truename,userid,sign",
              "device_name,equipment_num,token,promote_id,game_name,username"},
-            {RegistrationRequest(id, 5, TNewAccountInput{QStringLiteral("a"), QStringLiteral("b")}), "/v1/reg",
-             "注册失败", "platform,cpgameid,subject,username,password",
+            {RegistrationRequest(id, 5,
+                                 TNewAccountInput{QStringLiteral("a"), QStringLiteral("b"), QString(), QString()}),
+             "/v1/reg", "注册失败", "platform,cpgameid,subject,username,password",
              "cpgameid,ext,password,platform,subject,username,sign",
              "game_id,server_id,agent_id,truename,id_card," + opt + "type"},
         };

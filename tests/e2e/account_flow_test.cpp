@@ -663,8 +663,9 @@ TEST(AccountDatabase, HoldsNoPasswordInTheClear)
         QNetworkAccessManager nam;
         TAccountClient client(record, state, &nam);
         client.SetBaseUrl(own.Base());
-        client.RegisterAccount(TNewAccountInput{QStringLiteral("keeper"), QStringLiteral("Clear#Text9")},
-                               [&](bool ok) { registered = ok; });
+        client.RegisterAccount(
+            TNewAccountInput{QStringLiteral("keeper"), QStringLiteral("Clear#Text9"), QString(), QString()},
+            [&](bool ok) { registered = ok; });
         ASSERT_TRUE(WaitFor([&] { return client.Pending() == 0; }));
         client.ChangePasswdParam(QStringLiteral("keeper"), QStringLiteral("Next#Word7"), QStringLiteral("Next#Word7"),
                                  QStringLiteral("Clear#Text9"), [&](bool ok) { changed = ok; });

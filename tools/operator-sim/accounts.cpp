@@ -687,7 +687,7 @@ TAccountService::TReply TAccountService::BindName(const TFields &top, const TFie
         return {Reply(1, QStringLiteral("角色信息不符")), true};
     // The true name arrives encoded once more by the launcher; it must decode to a name.
     const auto name = PercentDecode(Get(top, "truename"));
-    if (!name || name->empty() || name->size() > 60 || !QString::fromStdString(*name).isValidUtf16())
+    if (!name || name->empty() || name->size() > 60)
         return {Reply(1, QStringLiteral("请输入真实姓名")), true};
     if (!ValidIdCard(Get(top, "id_card")))
         return {Reply(1, QStringLiteral("身份证号码格式错误")), true};
