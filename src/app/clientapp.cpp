@@ -428,9 +428,8 @@ void TuClientApp::ShowRealName()
         return;
     }
     // Modal without a loop of its own: the login is over when it shows, and its destruction
-    // (closing deletes it) logs the player out.
+    // (it goes when it closes) logs the player out.
     auto *dialog = new TFrmRealName(FAccount, MainForm());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->SetMessageBox(MessageBoxFn());
     dialog->adjustSize();

@@ -10,6 +10,9 @@ TFrmRealName::TFrmRealName(TAccountClient *client, QWidget *parent)
       ui(std::make_unique<Ui::TFrmRealName>()), FClient(client)
 {
     ui->setupUi(this);
+    // However it ends (buttons, close box, Escape), the dialog goes, and with it the login.
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmRealName::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::close);
 }

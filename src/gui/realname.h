@@ -1,8 +1,8 @@
 #pragma once
 // The real-name dialog: the true name and identity card number of an unverified account's holder.
-// Made by the login for one series of attempts, modal, on top of every window; destroying it
-// logs the player out (UserId and SmallId cleared), whatever the outcome, so the next start logs in
-// again.
+// Made by the login for one series of attempts, modal, on top of every window. It destroys itself
+// when it closes (create it with new), and destroying it logs the player out (UserId and SmallId
+// cleared), whatever the outcome, so the next start logs in again.
 #include "account/accountclient.h"
 #include "gui/messagebox.h"
 

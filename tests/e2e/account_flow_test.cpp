@@ -306,6 +306,18 @@ TEST_F(AccountFlow, RealNameDialogLogsOutWhenItGoes)
     ASSERT_TRUE(WaitFor([&] { return dialog.isNull(); }));
     EXPECT_TRUE(app->State().Login.UserId.isEmpty());
     EXPECT_TRUE(app->State().Login.SmallId.isEmpty());
+
+    // Escape ends it too, and nothing is left logged in for the next start.
+    Start();
+    dialog = app->RealNameDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return dialog.isNull(); }));
+    EXPECT_TRUE(app->State().Login.UserId.isEmpty());
+    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    Start(); // logs in again: the dialog once more, no game start
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_NE(app->RealNameDialog(), nullptr);
 }
 
 // As a new user would: register in the dialog, log in, meet the real-name dialog, verify, log in
