@@ -1,5 +1,6 @@
 #include "app/clientapp.h"
 
+#include "account/accountclient.h"
 #include "app/startup.h"
 #include "base/monitor.h"
 #include "base/settings.h"
@@ -14,10 +15,13 @@
 #include "gui/getbackpwd.h"
 #include "gui/mainform.h"
 #include "gui/newaccount.h"
+#include "gui/phoneregaccount.h"
+#include "gui/realname.h"
 #include "gui/serverselect.h"
 #include "gui/servertree.h"
 #include "net/gate/serverconnectlist.h"
 #include "net/gate/serverlink.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 
 #include <QDesktopServices>
@@ -44,7 +48,7 @@ bool DefaultAsk(QWidget *parent, const QString &caption, const QString &text)
 } // namespace
 
 TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
-    : QObject(parent), FRecord(record), FAsk(DefaultAsk)
+    : QObject(parent), FRecord(record), FAsk(DefaultAsk), FConfirm(ConfirmOkCancel), FClock(platform::TickCount)
 {
     net::ServerConnectList(); // the process-wide address cache exists from here on
     LoadSettings();
@@ -89,11 +93,23 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
 
     FMonitor = new TDMKernelMonitor(this);
     connect(FMonitor, &TDMKernelMonitor::MonitorEvent, this, &TuClientApp::MonitorEvent);
+
+    FAccount = new TAccountClient(FRecord, FState, FNetwork.get(), this);
+    FAccount->SetNotify([this](const TNotice &n) { ShowNotice(FMessageBox, MainForm(), n); });
+
+    // The phone button's countdown; with no countdown running the deadline has passed.
+    FMiniTimer = new QTimer(this);
+    FMiniTimer->setInterval(1000);
+    connect(FMiniTimer, &QTimer::timeout, this, &TuClientApp::OnMiniTimer);
+    FPhoneTickCount = FClock();
 }
 
 TuClientApp::~TuClientApp()
 {
     SaveSettings();
+    // The account client works on the state; its requests end unanswered here.
+    delete FAccount;
+    FAccount = nullptr;
     // The link and the retrieval point into the catalogue: they go first.
     delete FClientSocket;
     FClientSocket = nullptr;
@@ -118,6 +134,7 @@ void TuClientApp::HandleAccountReply(const QString &text)
     targets.NewAccount = FDialogs.NewAccount;
     targets.ChangePwd = FDialogs.ChangePwd;
     targets.GetBackPwd = FDialogs.GetBackPwd;
+    targets.MessageBox = MessageBoxFn();
     vantor::HandleAccountReply(text, targets);
 }
 
@@ -186,6 +203,8 @@ void TuClientApp::OnCatalogueChecked()
     if (!FAtCheckVer)
         return; // a later check (none is made today) does not repeat the flow's end
     FMonitor->SetActive(true);
+    if (FServerInfo->EnabledMini())
+        FMiniTimer->start();
     FAtCheckVer = false;
     emit StartupFinished();
 }
@@ -330,14 +349,164 @@ void TuClientApp::ServerComboboxChange(TuServerCombobox *sender)
     vantor::ServerComboboxChange(*FClientSocket, sender);
 }
 
-// Operations of the game start, the account service and the updates; their flows come with them.
+// ---- game start and the account service
+
+TMessageBoxFn TuClientApp::MessageBoxFn()
+{
+    // Read at call time, so a box set later applies too.
+    return [this](QWidget *p, QMessageBox::Icon i, const QString &t, const QString &x) {
+        FMessageBox ? FMessageBox(p, i, t, x) : ShowMessageBox(p, i, t, x);
+    };
+}
+
 void TuClientApp::StartGame()
 {
     Trace(QStringLiteral("开始游戏"));
+    if (!FState.Login.UserId.isEmpty()) {
+        ContinueGameStart();
+        return;
+    }
+    if (FLoginRunning) {
+        Trace(QStringLiteral("登录进行中"));
+        return;
+    }
+    // Not logged in: log in with the typed texts, untrimmed.
+    const QString account = FControls.EditID ? FControls.EditID->text() : QString();
+    const QString password = FControls.EditPW ? FControls.EditPW->text() : QString();
+    FState.Login.DefaultAccount = account;
+    const auto error = [this](const QString &text) {
+        ShowNotice(FMessageBox, MainForm(), TNotice{TNoticeIcon::Error, QStringLiteral("提示"), text});
+    };
+    if (account.isEmpty())
+        return error(QStringLiteral("用户名不能为空！"));
+    if (password.isEmpty())
+        return error(QStringLiteral("密码不能为空！"));
+    LoginParam(account, password);
 }
+
+void TuClientApp::ContinueGameStart()
+{
+    Trace(QStringLiteral("已登录，继续启动游戏"));
+    emit GameStartContinued();
+}
+
+void TuClientApp::LoginParam(const QString &Account, const QString &Password)
+{
+    FLoginRunning = true;
+    FAccount->LoginParam(Account, Password, [this](const TLoginOutcome &outcome) { OnLoginReply(outcome); });
+}
+
+void TuClientApp::OnLoginReply(const TLoginOutcome &outcome)
+{
+    FLoginRunning = false;
+    switch (outcome.Step) {
+    case TLoginOutcome::Verified:
+        StartGame();
+        return;
+    case TLoginOutcome::RealNameWeb:
+        if (FConfirm(MainForm(), QStringLiteral("实名认证提示"),
+                     QStringLiteral("检测账户未实名认证，确认跳转到网站进行实名认证？\r\n") + outcome.RealUrl))
+            OpenURL(outcome.RealUrl);
+        FAccount->ForgetLogin(); // OK or Cancel: logged out
+        return;
+    case TLoginOutcome::RealNameDialog:
+        ShowRealName();
+        return;
+    case TLoginOutcome::NoUserId:
+        Trace(QStringLiteral("登录应答没有用户编号"));
+        return;
+    case TLoginOutcome::Failed:
+    case TLoginOutcome::VerifiedWithoutExt:
+        return;
+    }
+}
+
+void TuClientApp::ShowRealName()
+{
+    if (FRealName) {
+        FRealName->raise();
+        return;
+    }
+    // Modal without a loop of its own: the login is over when it shows, and its destruction
+    // (it goes when it closes) logs the player out.
+    auto *dialog = new TFrmRealName(FAccount, MainForm());
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->SetMessageBox(MessageBoxFn());
+    dialog->adjustSize();
+    PlaceDialog(dialog);
+    FRealName = dialog;
+    dialog->show();
+}
+
+TFrmRealName *TuClientApp::RealNameDialog() const
+{
+    return FRealName.data();
+}
+
+void TuClientApp::PhoneCodeParam(int nType, const QString &PhoneNumber)
+{
+    FAccount->PhoneCodeParam(nType, PhoneNumber, [this, nType](bool ok) {
+        if (ok && nType == kCodeTypeLogin && FControls.PhoneBtn)
+            StartCodeCountdown(FControls.PhoneBtn, FPhoneTickCount, FClock(), FMiniTimer);
+    });
+}
+
+void TuClientApp::OnMiniTimer()
+{
+    CodeCountdownTick(FControls.PhoneBtn, FPhoneTickCount, FClock(), FMiniTimer);
+}
+
+void TuClientApp::PhoneLbMouseDown(TuPhoneBtn *, Qt::MouseButton, QPoint)
+{
+    PhoneCodeParam(kCodeTypeLogin, FControls.EditID ? FControls.EditID->text() : QString());
+}
+
+void TuClientApp::SetLoginPasswd()
+{
+    if (FControls.LoginExchange)
+        FState.Login.PasswordLogin = FControls.LoginExchange->Check();
+    if (FControls.PhoneBtn)
+        FControls.PhoneBtn->setVisible(!FState.Login.PasswordLogin);
+}
+
+TRecoverySend TuClientApp::SendGetBackPassWord(const TRecoveryRequest &request)
+{
+    Trace(QStringLiteral("找回密码 [%1]").arg(request.Account));
+    return vantor::SendGetBackPassWord(*FClientSocket, request);
+}
+
+void TuClientApp::AttachDialogs(const TLauncherDialogs &dialogs)
+{
+    FDialogs = dialogs;
+    const TMessageBoxFn box = MessageBoxFn();
+    if (FDialogs.NewAccount) {
+        FDialogs.NewAccount->SetAccountClient(FAccount);
+        FDialogs.NewAccount->SetMessageBox(box);
+    }
+    if (FDialogs.ChangePwd) {
+        FDialogs.ChangePwd->SetAccountClient(FAccount);
+        FDialogs.ChangePwd->SetMessageBox(box);
+    }
+    if (FDialogs.GetBackPwd) {
+        FDialogs.GetBackPwd->SetSender([this](const TRecoveryRequest &r) { return SendGetBackPassWord(r); });
+        FDialogs.GetBackPwd->SetMessageBox(box);
+    }
+    if (FDialogs.PhoneReg) {
+        FDialogs.PhoneReg->SetAccountClient(FAccount);
+        FDialogs.PhoneReg->SetMessageBox(box);
+        FDialogs.PhoneReg->SetTickClock([this] { return FClock(); });
+    }
+}
+
+void TuClientApp::ShowPhoneRegister()
+{
+    if (!FDialogs.PhoneReg)
+        return;
+    PlaceDialog(FDialogs.PhoneReg);
+    FDialogs.PhoneReg->show();
+    FDialogs.PhoneReg->raise();
+}
+
 void TuClientApp::RepairClient() {}
-void TuClientApp::ShowPhoneRegister() {}
-void TuClientApp::SetLoginPasswd() {}
-void TuClientApp::PhoneLbMouseDown(TuPhoneBtn *, Qt::MouseButton, QPoint) {}
 
 } // namespace vantor

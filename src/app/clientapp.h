@@ -3,10 +3,13 @@
 // link, the start-up timer and the process monitor, receives the main window's controls once the
 // skin is built, and answers the skin controls through IuApplication. The operations themselves
 // live in their subsystems' folders; the controller wires them together.
+#include "account/recovery.h"
 #include "base/status.h"
 #include "base/values.h"
 #include "format/exeinfo.h"
+#include "gui/countdown.h"
 #include "gui/iuapplication.h"
+#include "gui/messagebox.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +31,10 @@ class TCatalogueRetrieval;
 class TFrmNewAccount;
 class TFRMChangePWD;
 class TfrmGetBackPwd;
+class TFrmPhoneRegAccount;
+class TFrmRealName;
+class TAccountClient;
+struct TLoginOutcome;
 namespace net {
 class TServerLink;
 }
@@ -38,6 +45,7 @@ struct TLauncherDialogs {
     QDialog *Setting = nullptr;
     TFrmNewAccount *NewAccount = nullptr;
     TfrmGetBackPwd *GetBackPwd = nullptr;
+    TFrmPhoneRegAccount *PhoneReg = nullptr;
 };
 
 // Where a dialog goes: centred on the main window, integer division truncating toward zero; it may
@@ -102,7 +110,8 @@ public:
     net::TServerLink *Link() const { return FClientSocket; }
     void HandleAccountReply(const QString &text);
 
-    void AttachDialogs(const TLauncherDialogs &dialogs) { FDialogs = dialogs; }
+    // The dialogs' operations and message boxes are wired here.
+    void AttachDialogs(const TLauncherDialogs &dialogs);
     void MonitorEvent(int code);
 
     // Places a dialog centred on the main window (see DialogPosition).
@@ -115,17 +124,48 @@ public:
     QTimer *StartupTimer() const { return FTimer; }
 
     void SetAsk(TAskFn ask) { FAsk = std::move(ask); }
+    // Every modal message box of the controller and its dialogs goes through these (tests replace
+    // them so nothing blocks).
+    void SetMessageBox(TMessageBoxFn box) { FMessageBox = std::move(box); }
+    void SetConfirm(TConfirmFn confirm) { FConfirm = std::move(confirm); }
+
+    // ---- account service
+    TAccountClient *Account() const { return FAccount; }
+    // One login; a verified one calls StartGame again, an unverified one leads to real-name
+    // verification (the service's page or the dialog).
+    void LoginParam(const QString &Account, const QString &Password);
+    // Asks for a phone code; a successful login code (kCodeTypeLogin) starts the phone button's countdown.
+    void PhoneCodeParam(int nType, const QString &PhoneNumber);
+    // Hands a recovery request to the connected server's login gate.
+    TRecoverySend SendGetBackPassWord(const TRecoveryRequest &request);
+    // The real-name dialog while it is open.
+    TFrmRealName *RealNameDialog() const;
+
+    // ---- the phone button's countdown
+    QTimer *MiniTimer() const { return FMiniTimer; }
+    quint32 PhoneTickCount() const { return FPhoneTickCount; }
+    void SetTickClock(TTickClock clock) { FClock = std::move(clock); }
 
     const TBoundControls &Controls() const { return FControls; }
 
 signals:
     // The start-up flow has run to its end (the catalogue check included).
     void StartupFinished();
+    // The game start found the player logged in and goes on past the login.
+    void GameStartContinued();
 
 private:
     void OnStartupTimer();
     void OnCatalogueChecked();
     void ShowDefaultAccount();
+    // The controller's box for the dialogs' use.
+    TMessageBoxFn MessageBoxFn();
+    void OnLoginReply(const TLoginOutcome &outcome);
+    void ShowRealName();
+    void OnMiniTimer();
+    // The game start after the login: the steps that check the selection and the client, write the
+    // start values and start the game join here. Reached only with UserId set.
+    void ContinueGameStart();
 
     TExecutableStructure FRecord;
     TAppState FState;
@@ -141,6 +181,14 @@ private:
     net::TServerLink *FClientSocket = nullptr;
     TLauncherDialogs FDialogs;
     TAskFn FAsk;
+    TMessageBoxFn FMessageBox;
+    TConfirmFn FConfirm;
+    TAccountClient *FAccount = nullptr;
+    bool FLoginRunning = false;
+    QPointer<TFrmRealName> FRealName;
+    QTimer *FMiniTimer = nullptr;
+    quint32 FPhoneTickCount = 0;
+    TTickClock FClock;
 };
 
 } // namespace vantor

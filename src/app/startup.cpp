@@ -11,6 +11,7 @@
 #include "gui/mainform.h"
 #include "gui/messagebox.h"
 #include "gui/newaccount.h"
+#include "gui/phoneregaccount.h"
 #include "gui/splashform.h"
 #include "gui/treeview.h"
 #include "install/colordepth.h"
@@ -66,7 +67,8 @@ int RunWindows(QApplication &app, TuClientApp *ClientApp, platform::SingleInstan
     TFrmSetting setting(ClientApp->State().Display, &mainForm);
     TFrmNewAccount newAccount(&mainForm);
     TfrmGetBackPwd getBackPwd(&mainForm);
-    dialogs = TLauncherDialogs{&changePwd, &setting, &newAccount, &getBackPwd};
+    TFrmPhoneRegAccount phoneReg(&mainForm);
+    dialogs = TLauncherDialogs{&changePwd, &setting, &newAccount, &getBackPwd, &phoneReg};
     ClientApp->AttachDialogs(dialogs);
 
     QuitAfterFirstPaintIfAsked(&mainForm);

@@ -43,6 +43,16 @@
 #define VANTOR_HANDSHAKE_KEY2_TEXT "wkLb07hmxqdEhGW4xdwdVtLmhbfhXn2uu0jAIlD+e+m94diPZ6mYe1mh0tKE"
 #endif
 
+// Account service. The base address (https, no trailing slash; every request URL is it followed
+// directly by a path) can also be replaced at run time by VANTOR_ACCOUNT_SERVICE (see
+// account/signing.h); the signing key must be the one the service holds.
+#ifndef VANTOR_ACCOUNT_SERVICE_BASE
+#define VANTOR_ACCOUNT_SERVICE_BASE "https://account.vantor.example"
+#endif
+#ifndef VANTOR_ACCOUNT_SIGN_KEY
+#define VANTOR_ACCOUNT_SIGN_KEY "Hk3mWq8ZsT1yLnB5vXc0RpJ9dGf4aEu7NiY2oKw6MhQzSjD8tVbC1rUe5lFx3gAy"
+#endif
+
 namespace vantor {
 
 inline constexpr char kRecordPass1[] = VANTOR_RECORD_PASS1; // outer layer, deciphered first
@@ -55,6 +65,9 @@ inline constexpr char kEnvFileKey[] = VANTOR_ENV_KEY;
 static_assert(sizeof(kFixedPass) - 1 == 219, "the fixed passphrase has 219 characters");
 static_assert(sizeof(kStartRecordPass) - 1 == 73, "the start-record passphrase has 73 characters");
 static_assert(sizeof(kEnvFileKey) - 1 <= 16, "the environment file's key fills at most 16 bytes");
+
+inline constexpr char AccountServiceBase[] = VANTOR_ACCOUNT_SERVICE_BASE;
+inline constexpr char AccountSignKey[] = VANTOR_ACCOUNT_SIGN_KEY;
 
 inline constexpr char kInstanceMutexFormat[] = "_Vantor_LOGIN_%1";
 inline constexpr char kSplashWindowClass[] = "TSplashForm_Login_Vantorix";

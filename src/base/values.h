@@ -36,7 +36,7 @@ struct TLoginState {
     QString LastToken;
     QString Uid;
     QString SmallId;
-    bool PasswordLogin = true;
+    bool PasswordLogin = false; // phone-code login until the skin's switch says otherwise
     QString DefaultAccount;
 };
 

@@ -1,8 +1,8 @@
 #include "catalogue/modinfo.h"
 
+#include "base/jsonlenient.h"
 #include "base/trace.h"
 #include "catalogue/documenterror.h"
-#include "catalogue/jsonlenient.h"
 #include "catalogue/tracetext.h"
 
 #include <QJsonArray>

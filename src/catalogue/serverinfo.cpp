@@ -1,7 +1,7 @@
 #include "catalogue/serverinfo.h"
 
+#include "base/jsonlenient.h"
 #include "base/trace.h"
-#include "catalogue/jsonlenient.h"
 #include "catalogue/tracetext.h"
 
 namespace vantor {

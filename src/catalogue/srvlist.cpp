@@ -1,8 +1,8 @@
 #include "catalogue/srvlist.h"
 
+#include "base/jsonlenient.h"
 #include "base/trace.h"
 #include "catalogue/documenterror.h"
-#include "catalogue/jsonlenient.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -16,4 +16,19 @@ void TAccountDialog::done(int result)
     QDialog::done(result);
 }
 
+void TAccountDialog::Tell(QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    if (FMessageBox)
+        FMessageBox(this, icon, title, text);
+    else
+        ShowMessageBox(this, icon, title, text);
+}
+
+void TAccountDialog::Refuse(QWidget *focus, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    if (focus)
+        focus->setFocus();
+    Tell(icon, title, text);
+}
+
 } // namespace vantor

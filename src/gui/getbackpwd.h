@@ -1,8 +1,10 @@
 #pragma once
-// The password-recovery dialog (modal, sizeable). The recovery request is run by the receiver of
-// btnOKClick; its outcome arrives later as a gate reply.
+// The password-recovery dialog (modal, sizeable). The request goes to the login gate; its outcome
+// arrives later as a gate reply (account/recovery.h).
+#include "account/recovery.h"
 #include "gui/accountdialog.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -19,10 +21,19 @@ public:
 
     // Enables the submit button again (after a refusal from the gate).
     void EnableSubmit();
+    // Hands a complete request over (to the login gate); without one the button only checks.
+    using TSendFn = std::function<TRecoverySend(const TRecoveryRequest &request)>;
+    void SetSender(TSendFn send) { FSend = std::move(send); }
+
+    // The submit button: the checks in their order, then the request. The button stays disabled
+    // until a gate reply arrives or the dialog closes; a request that could not be handed over is
+    // told and the button enabled again.
+    void GetBackPassword();
 
     Ui::TfrmGetBackPwd &Form() { return *ui; }
 
 signals:
+    // The submit button was pressed (before the checks run).
     void btnOKClick();
 
 protected:
@@ -30,6 +41,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfrmGetBackPwd> ui;
+    TSendFn FSend;
 };
 
 } // namespace vantor

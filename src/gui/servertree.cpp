@@ -1,8 +1,8 @@
 #include "gui/servertree.h"
 
+#include "base/jsonlenient.h"
 #include "base/trace.h"
 #include "catalogue/groupservers.h"
-#include "catalogue/jsonlenient.h"
 #include "catalogue/retrieval.h"
 #include "catalogue/serverinfo.h"
 #include "gui/treeview.h"

@@ -1,5 +1,6 @@
 #include "gate.h"
 
+#include "account/accountreply.h"
 #include "base/cipher.h"
 #include "net/gate/handshake.h"
 #include "net/gate/netconstants.h"
@@ -400,10 +401,32 @@ void TGateServer::CheckFrames(Client &c)
             c.replied = true;
             // The first digit is the launcher's frame counter.
             Log(ReplyMatches(c.secret, body.substr(1)) ? "reply-ok" : "reply-bad");
-        } else {
+        } else if (body.empty() || !AnswerRecovery(c, body.substr(1))) {
             Log("frame " + body.substr(0, 80));
         }
     }
+}
+
+bool TGateServer::AnswerRecovery(Client &c, const std::string &body)
+{
+    QByteArray password;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        password = password_;
+    }
+    vantor::net::TMessageCoder coder;
+    coder.SetPassWord(password);
+    const auto request = vantor::DecodeRecoveryRequest(QByteArray::fromStdString(body), coder);
+    if (!request)
+        return false;
+    vantor::net::TDefaultMessage answer;
+    answer.Ident = vantor::kIdentGetBackPwdFail;
+    if (OnRecovery)
+        answer = OnRecovery(*request);
+    c.out += "#" + coder.EncodeMessage(answer).toStdString() + "!";
+    // The values stay out of the log: they hold a password and the answers.
+    Log("recovery " + std::to_string(answer.Ident) + " " + std::to_string(answer.Recog));
+    return true;
 }
 
 void TGateServer::Run()
@@ -549,6 +572,7 @@ bool TGateService::Start(TSimHost &host, std::string &error)
             std::fprintf(stderr, "vantor-operator-sim: %s\n", line.c_str());
         };
         gate->SetFault(fault_, delayMs_);
+        gate->OnRecovery = recovery_;
         if (!password_.empty())
             gate->SetCoderPassword(QByteArray::fromStdString(password_));
         if (!gate->Start(portBase_ ? portBase_ + index : 0, error))

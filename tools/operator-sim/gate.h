@@ -1,7 +1,8 @@
 #pragma once
 // Simulated login gates: one TCP listener on 127.0.0.1 per simulated server. Right after a
 // connection the gate sends its token, checks the launcher's reply with the shared handshake keys
-// and logs the result; on command it pushes framed account replies or raw bytes to every client.
+// and logs the result; on command it pushes framed account replies or raw bytes to every client. A
+// password-recovery request (account/recovery.h) is answered with 508 or 509 to its sender.
 // Fault modes make it close at once, never send the token, send garbage, flood 10 MB without a
 // frame end, or answer slowly.
 //
@@ -15,6 +16,7 @@
 //   GET  /_control/gate/<srvid>/log         {"port":P,"clients":N,"fault":"...","events":[...]}
 #include "simhost.h"
 
+#include "account/recovery.h"
 #include "net/gate/messagecoder.h"
 
 #include <QByteArray>
@@ -34,6 +36,9 @@ enum class TGateFault { None, CloseAtOnce, NoToken, Garbage, Flood, Slow };
 
 std::optional<TGateFault> ParseGateFault(const std::string &name);
 std::string GateFaultName(TGateFault fault);
+
+// Decides a recovery request: Ident 508 or 509 and Recog. Called on a gate's thread.
+using TRecoveryHandler = std::function<vantor::net::TDefaultMessage(const vantor::TRecoveryRequest &request)>;
 
 // Bytes a flooding gate sends without ever ending a frame.
 inline constexpr size_t kGateFloodBytes = 10u * 1024 * 1024;
@@ -72,6 +77,9 @@ public:
 
     // Also called for every event line (from the gate's thread); set before Start.
     std::function<void(const std::string &line)> OnEvent;
+    // Answers recovery requests; without one every request gets 509 with Recog 0 (no such account).
+    // Set before Start.
+    TRecoveryHandler OnRecovery;
 
 private:
     struct Client {
@@ -91,6 +99,8 @@ private:
     bool Read(Client &c);
     bool Flush(Client &c);
     void CheckFrames(Client &c);
+    // True when the frame body was a recovery request (answered to `c`).
+    bool AnswerRecovery(Client &c, const std::string &body);
     void RunCommands();
     void Post(std::function<void()> command);
     void Log(const std::string &line);
@@ -124,6 +134,8 @@ public:
     void Stop() override;
 
     TGateServer *Gate(const std::string &srvid) const;
+    // Every gate answers recovery requests with this (set before Start).
+    void SetRecoveryHandler(TRecoveryHandler handler) { recovery_ = std::move(handler); }
 
 private:
     void InstallControl(TSimHost &host);
@@ -133,6 +145,7 @@ private:
     TGateFault fault_ = TGateFault::None;
     int delayMs_ = 1500;
     std::string password_;
+    TRecoveryHandler recovery_;
     std::vector<std::pair<std::string, std::unique_ptr<TGateServer>>> gates_;
 };
 

@@ -1,6 +1,7 @@
 // vantor-operator-sim: the operator's side of the launcher on 127.0.0.1, for tests and the demo.
 // Prints one JSON line with its ports on stdout once everything listens, then runs until SIGTERM
 // or SIGINT and stops cleanly.
+#include "accounts.h"
 #include "docs.h"
 #include "gate.h"
 #include "simhost.h"
@@ -20,7 +21,13 @@ namespace {
 void RegisterServices(sim::TSimHost &host)
 {
     host.Add(std::make_unique<sim::TDocsService>());
-    host.Add(std::make_unique<sim::TGateService>());
+    auto accounts = std::make_unique<sim::TAccountService>();
+    auto gates = std::make_unique<sim::TGateService>();
+    // The gates' password recovery works on the account service's accounts.
+    gates->SetRecoveryHandler(
+        [service = accounts.get()](const vantor::TRecoveryRequest &r) { return service->Recover(r); });
+    host.Add(std::move(accounts));
+    host.Add(std::move(gates));
 }
 
 } // namespace

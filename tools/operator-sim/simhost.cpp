@@ -244,6 +244,12 @@ void TSimHost::PublishPort(const std::string &key, int port)
     ports_[key] = port;
 }
 
+void TSimHost::PublishText(const std::string &key, const std::string &value)
+{
+    std::lock_guard<std::mutex> l(portsLock_);
+    texts_[key] = value;
+}
+
 std::optional<int> TSimHost::Port(const std::string &key) const
 {
     std::lock_guard<std::mutex> l(portsLock_);
@@ -264,6 +270,11 @@ std::string TSimHost::StartLine() const
     QJsonObject o;
     for (const auto &[key, port] : Ports())
         o.insert(QString::fromStdString(key), port);
+    {
+        std::lock_guard<std::mutex> l(portsLock_);
+        for (const auto &[key, text] : texts_)
+            o.insert(QString::fromStdString(key), QString::fromStdString(text));
+    }
     o.insert(QStringLiteral("base"), QString::fromStdString(BaseUrl()));
     return JsonLine(o);
 }

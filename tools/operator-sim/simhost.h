@@ -71,7 +71,9 @@ public:
     void PublishPort(const std::string &key, int port);
     std::optional<int> Port(const std::string &key) const;
     std::map<std::string, int> Ports() const;
-    // The start line: {"http":P,"base":"http://127.0.0.1:P",...published ports}.
+    // A text a client needs (a file path, say), listed in the start line beside the ports.
+    void PublishText(const std::string &key, const std::string &value);
+    // The start line: {"http":P,"base":"http://127.0.0.1:P",...published ports and texts}.
     std::string StartLine() const;
 
     // Sleeps up to ms, returning early (false) when the host is stopping.
@@ -92,6 +94,7 @@ private:
     TFaultTable faults_;
     mutable std::mutex portsLock_;
     std::map<std::string, int> ports_;
+    std::map<std::string, std::string> texts_;
 };
 
 } // namespace sim

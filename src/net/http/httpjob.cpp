@@ -1,12 +1,45 @@
 #include "net/http/httpjob.h"
 
+#include "base/trace.h"
+
 #include <QIODevice>
 #include <QMetaObject>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace vantor::http {
+namespace {
+
+// The trusted roots of https requests: the system's, plus the file named by kTrustVariable. Read
+// again whenever the variable names another file (tests switch it at run time). Setting the list
+// explicitly turns off Qt's on-demand loading of system roots, so those are part of the list.
+std::optional<QList<QSslCertificate>> TrustedRoots()
+{
+    static QMutex lock;
+    static QString loadedFrom;
+    static std::optional<QList<QSslCertificate>> roots;
+    const QString path = qEnvironmentVariable(kTrustVariable);
+    QMutexLocker l(&lock);
+    if (path != loadedFrom || (!path.isEmpty() && !roots)) {
+        loadedFrom = path;
+        roots.reset();
+        if (!path.isEmpty()) {
+            const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
+            if (extra.isEmpty())
+                Trace(QStringLiteral("%1 names no readable certificate: %2").arg(QLatin1String(kTrustVariable), path));
+            else
+                roots = QSslConfiguration::systemCaCertificates() + extra;
+        }
+    }
+    return roots;
+}
+
+} // namespace
 
 THttpJob::THttpJob(QNetworkAccessManager *nam, QObject *parent) : QObject(parent), nam_(nam)
 {
@@ -64,12 +97,21 @@ void THttpJob::Start(QNetworkRequest request, const QByteArray *postBody)
     if (resumeFrom_ >= 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(resumeFrom_) + '-');
     request.setTransferTimeout(limits_.StallTimeoutMs);
+    sslError_.clear();
+    if (scheme == u"https") {
+        if (const auto roots = TrustedRoots()) {
+            QSslConfiguration tls = request.sslConfiguration();
+            tls.setCaCertificates(*roots);
+            request.setSslConfiguration(tls);
+        }
+    }
 
     reply_ = postBody ? nam_->post(request, *postBody) : nam_->get(request);
     connect(reply_, &QNetworkReply::requestSent, &connectTimer_, &QTimer::stop);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &THttpJob::OnMetaData);
     connect(reply_, &QNetworkReply::readyRead, this, &THttpJob::OnReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &THttpJob::OnReplyFinished);
+    connect(reply_, &QNetworkReply::sslErrors, this, &THttpJob::OnSslErrors);
     connectTimer_.start(limits_.ConnectTimeoutMs);
     if (limits_.OverallTimeoutMs > 0)
         overallTimer_.start(limits_.OverallTimeoutMs);
@@ -136,6 +178,10 @@ void THttpJob::OnReplyFinished()
         Fail(QStringLiteral("no progress within %1 ms").arg(limits_.StallTimeoutMs));
         return;
     }
+    if (reply_->error() == QNetworkReply::SslHandshakeFailedError && !sslError_.isEmpty()) {
+        Fail(sslError_);
+        return;
+    }
     if (reply_->error() != QNetworkReply::NoError && status_ < 400) {
         Fail(reply_->errorString());
         return;
@@ -157,6 +203,16 @@ void THttpJob::OnReplyFinished()
     }
     state_ = TState::Succeeded;
     Finish();
+}
+
+void THttpJob::OnSslErrors(const QList<QSslError> &errors)
+{
+    // Nothing is ignored: the handshake fails after this. Keep the reason in words a person can act on.
+    QStringList reasons;
+    for (const QSslError &e : errors)
+        reasons << e.errorString();
+    sslError_ =
+        QStringLiteral("untrusted certificate from %1: %2").arg(url_.host(), reasons.join(QStringLiteral("; ")));
 }
 
 void THttpJob::Abort(const QString &reason)

@@ -4,11 +4,16 @@
 //
 // The job never blocks and never runs an event loop of its own: the caller starts it and waits
 // for Finished while its own loop keeps running (the window keeps painting).
+//
+// https: certificates are verified against the system's roots plus, when the environment variable
+// VANTOR_CA_FILE names a PEM file, the certificates in it (a private CA for tests or an operator's
+// own service). An untrusted certificate fails the job with a reason that says so.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
+#include <QSslError>
 #include <QString>
 #include <QTimer>
 
@@ -17,6 +22,9 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace vantor::http {
+
+// Names the extra trusted certificate file for https requests.
+inline constexpr char kTrustVariable[] = "VANTOR_CA_FILE";
 
 struct THttpLimits {
     int ConnectTimeoutMs = 15000;       // until the request has been sent
@@ -83,6 +91,7 @@ private:
     void OnMetaData();
     void OnReadyRead();
     void OnReplyFinished();
+    void OnSslErrors(const QList<QSslError> &errors);
     void Fail(const QString &reason, TState state = TState::Failed);
     void Finish();
     bool TakeAvailable();
@@ -99,6 +108,7 @@ private:
     QByteArray body_;
     QString contentType_;
     QString error_;
+    QString sslError_; // why the peer's certificate was refused, when it was
     qint64 received_ = 0;
     qint64 total_ = -1;
     QUrl url_;

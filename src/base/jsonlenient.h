@@ -1,7 +1,7 @@
 #pragma once
-// Lenient reading of JSON values for the catalogue documents. Operators write numbers as strings
-// and strings as numbers; every conversion between the two lives here so the document readers
-// stay free of type juggling.
+// Lenient reading of JSON values (catalogue documents, account-service replies). Operators write
+// numbers as strings and strings as numbers; every conversion between the two lives here so the
+// document readers stay free of type juggling.
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "catalogue/jsonlenient.h"
+#include "base/jsonlenient.h"
 
 #include <cmath>
 #include <limits>
