@@ -19,6 +19,7 @@
 #include "gui/realname.h"
 #include "gui/serverselect.h"
 #include "gui/servertree.h"
+#include "launch/gamestart.h"
 #include "net/gate/serverconnectlist.h"
 #include "net/gate/serverlink.h"
 #include "platform/machine.h"
@@ -388,6 +389,23 @@ void TuClientApp::ContinueGameStart()
 {
     Trace(QStringLiteral("已登录，继续启动游戏"));
     emit GameStartContinued();
+    const TServerInfo &info = *FServerInfo;
+    const TStartCatalogue catalogue{info.ResFolder(),      info.EnabledMini(),   info.ClientType(),
+                                    info.AutoClientType(), info.AssistantKind(), info.MaxClient()};
+    const TGameStartResult result =
+        StartGameClient(FState, FRecord, catalogue, FGameProcessList ? int(FGameProcessList->size()) : 0);
+    if (result.Started()) {
+        if (FGameProcessList)
+            FGameProcessList->append(QString::number(result.ProcessId));
+        emit GameStarted(result.ProcessId);
+        RequestTerminate(); // the client runs: the launcher's work is done
+        return;
+    }
+    if (result.MessageBox)
+        ShowNotice(FMessageBox, MainForm(),
+                   TNotice{TNoticeIcon::Error, QString::fromUtf8(kGameStartCaption), result.Message});
+    else
+        Print(mtError, result.Message);
 }
 
 void TuClientApp::LoginParam(const QString &Account, const QString &Password)

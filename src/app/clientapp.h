@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -127,6 +128,8 @@ public:
     // Every modal message box of the controller and its dialogs goes through these (tests replace
     // them so nothing blocks).
     void SetMessageBox(TMessageBoxFn box) { FMessageBox = std::move(box); }
+    // The running game clients this launcher started (the splash window keeps and reaps them).
+    void SetGameProcessList(QStringList *list) { FGameProcessList = list; }
     void SetConfirm(TConfirmFn confirm) { FConfirm = std::move(confirm); }
 
     // ---- account service
@@ -153,6 +156,8 @@ signals:
     void StartupFinished();
     // The game start found the player logged in and goes on past the login.
     void GameStartContinued();
+    // The game client was started (the launcher ends next).
+    void GameStarted(qint64 processId);
 
 private:
     void OnStartupTimer();
@@ -182,6 +187,7 @@ private:
     TLauncherDialogs FDialogs;
     TAskFn FAsk;
     TMessageBoxFn FMessageBox;
+    QStringList *FGameProcessList = nullptr;
     TConfirmFn FConfirm;
     TAccountClient *FAccount = nullptr;
     bool FLoginRunning = false;

@@ -54,6 +54,7 @@ int RunWindows(QApplication &app, TuClientApp *ClientApp, platform::SingleInstan
     };
     hooks.Dialogs = [&dialogs] { return QList<QWidget *>{dialogs.ChangePwd, dialogs.NewAccount, dialogs.Setting}; };
     splash.SetHooks(hooks);
+    ClientApp->SetGameProcessList(&splash.GameProcessList);
     instance.SetRaiseHandler([&splash] {
         Trace(QStringLiteral("激活已运行的登陆器"));
         splash.BringToFront();
@@ -78,6 +79,7 @@ int RunWindows(QApplication &app, TuClientApp *ClientApp, platform::SingleInstan
     // A terminate request made during start-up ends the loop at once.
     const int code = TerminateRequested() ? 0 : app.exec();
     instance.SetRaiseHandler(nullptr);
+    ClientApp->SetGameProcessList(nullptr);
     ClientApp->AttachDialogs(TLauncherDialogs{});
     return code;
 }

@@ -64,8 +64,9 @@ TEST(SendPostReply, InterpretationTable)
         const TPostResult r =
             InterpretReply(c.transportError, c.body, QStringLiteral("application/json"), QStringLiteral("登录失败"));
         EXPECT_EQ(r.Ok, c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(r.Data, c.data);
+        }
         if (c.notice == none) {
             EXPECT_FALSE(r.Notice.has_value());
         } else {

@@ -208,7 +208,9 @@ TEST_F(AccountFlow, DemoAccountLogsInAndReachesTheGameStart)
     Type(QStringLiteral("demo"), QStringLiteral("demo1234"));
     Start();
     EXPECT_EQ(started.count(), 1);
-    EXPECT_TRUE(boxes.empty()) << LastBox().toStdString();
+    // The game start itself follows: with no server chosen here it stops at its first check.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(LastBox(), QStringLiteral("请先选择游戏区！"));
     const TLoginState &s = app->State().Login;
     EXPECT_FALSE(s.UserId.isEmpty());
     EXPECT_EQ(s.LastUserId, s.UserId);
