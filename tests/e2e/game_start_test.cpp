@@ -1,0 +1,114 @@
+// From the start button to a running client, in process: the controller with a window of the
+// skin's controls against the real operator simulator on 127.0.0.1 (catalogue, login gate,
+// account service); the client is the stand-in vantor-game-stub in a folder whose path has spaces.
+#include "account/accountclient.h"
+#include "app/clientapp.h"
+#include "app/startup.h"
+#include "common/simprocess.h"
+#include "common/testutil.h"
+#include "gui/controls.h"
+#include "gui/mainform.h"
+#include "gui/treeview.h"
+#include "launch/clientenv.h"
+#include "net/gate/serverlink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vantor;
+
+namespace {
+
+TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
+{
+    TSimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.Start({}, &error)) << error.toStdString();
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+
+    // The client folder, with the stand-in as its game.
+    const QString client = tmp.filePath(QStringLiteral("My Games/客户端 目录")) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(client));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VANTOR_BINARY_DIR "/bin/vantor-game-stub"), client + "Game.exe"));
+    const QString report = tmp.filePath(QStringLiteral("report.json"));
+    qputenv("VANTOR_GAME_REPORT", report.toLocal8Bit());
+
+    TExecutableStructure record;
+    record.sTitle = QStringLiteral("game-start");
+    record.ServerListURL = sim.Url(QStringLiteral("/modinfo.json"));
+    record.nGMChannel = 7;
+    auto app = std::make_shared<TuClientApp>(record);
+    app->Account()->SetBaseUrl(sim.Base());
+    QStringList boxes;
+    app->SetMessageBox([&](QWidget *, QMessageBox::Icon, const QString &, const QString &text) { boxes << text; });
+    app->State().ClientPath = client;
+    SetSkinApplication(app); // the start button reaches the controller as in the launcher
+
+    auto *main = new TMainForm(app.get(), nullptr, &app->State());
+    main->LoadFromSkinStream(QByteArrayView());
+    TBoundControls controls;
+    controls.TreeView = new TuTreeView(main);
+    controls.ResolutionCombobox = new TuResolutionCombobox(main);
+    controls.EditID = new TuIDEdit(main);
+    controls.EditPW = new TuPWEdit(main);
+    controls.StartBtton = new TuStartBtton(main);
+    controls.StartBtton->resize(100, 30);
+    controls.LoginExchange = new TLoginExchange(main);
+    app->AttachMainForm(main, controls);
+    controls.LoginExchange->SetCheck(true); // password mode
+    app->SetLoginPasswd();
+    main->show();
+
+    // The start-up flow fills the tree; the first server is chosen and connected, as the splash
+    // window's timer does; the player picks a resolution and types the demo account.
+    app->Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->State().AutoConnectPending; }, 20000));
+    QTreeWidgetItem *node = controls.TreeView->currentItem();
+    ASSERT_NE(node, nullptr);
+    const QString serverName = node->text(0);
+    app->ConnectServer(node);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->Link()->Connected() && !app->Link()->NeedTokenID(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls.StartBtton->isEnabled(); }, 5000));
+    controls.ResolutionCombobox->setCurrentIndex(4); // "1366x768"
+    app->ResolutionComboboxChange(controls.ResolutionCombobox);
+    controls.EditID->setText(QStringLiteral("demo"));
+    controls.EditPW->setText(QStringLiteral("demo1234"));
+
+    QTest::mouseClick(controls.StartBtton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminateRequested(); }, 20000))
+        << "the launcher ends after the start; boxes: " << boxes.join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(report); }, 20000));
+    const QJsonObject got = QJsonDocument::fromJson(testutil::ReadFile(report)).object();
+    ASSERT_FALSE(got.contains(QStringLiteral("error"))) << got.value("error").toString().toStdString();
+
+    const QJsonObject start = got.value(QStringLiteral("startRecord")).toObject();
+    EXPECT_TRUE(serverName.startsWith(start.value(QStringLiteral("SelectedServerName")).toString()));
+    EXPECT_EQ(start.value(QStringLiteral("SelectedServerAddress")).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(start.value(QStringLiteral("SelectedServerPort")).toInt(), app->Link()->Port());
+    const QJsonObject env = got.value(QStringLiteral("env")).toObject();
+    EXPECT_EQ(env.value(QStringLiteral("resolution")).toString(), QStringLiteral("1366x768"));
+    EXPECT_EQ(env.value(QStringLiteral("user_name")).toString(), QStringLiteral("demo"));
+    EXPECT_FALSE(env.value(QStringLiteral("token")).toString().isEmpty());
+    EXPECT_EQ(env.value(QStringLiteral("channel")).toInt(), 7);
+    EXPECT_EQ(got.value(QStringLiteral("workingDirectory")).toString() + QLatin1Char('/'), client);
+    // env.json in the client folder says the same.
+    const auto written = ReadEnvFile(client + QStringLiteral("env.json"));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->value(QStringLiteral("user_name")).toString(), QStringLiteral("demo"));
+
+    ClearTerminateRequest();
+    delete main;
+    ReleaseSkinApplication();
+    app.reset();
+    qunsetenv("VANTOR_GAME_REPORT");
+    qunsetenv("TMPDIR");
+}
+
+} // namespace
