@@ -79,15 +79,22 @@ bool TServerLink::ValidServer(const TServerEntry *entry)
     return entry && !entry->Host.isEmpty() && entry->Port > 0 && entry->Port <= 65535;
 }
 
-void TServerLink::ConnectServer(const TServerEntry *item)
+bool TServerLink::BeginSelection(const TServerEntry *item)
 {
     EnableButtons(false);
     if (!ValidServer(item)) {
         Print(vantor::mtWarning, QStringLiteral("请选择服务器..."));
-        return;
+        return false;
     }
     if (FTryConnecting)
         CloseSocket();
+    return true;
+}
+
+void TServerLink::ConnectServer(const TServerEntry *item)
+{
+    if (!BeginSelection(item))
+        return;
 
     const QString host = item->Host;
     const int port = item->Port;
@@ -123,13 +130,8 @@ void TServerLink::ServerComboboxChange(const TServerEntry *item)
 {
     if (FContext.AtCheckVer && FContext.AtCheckVer())
         return;
-    EnableButtons(false);
-    if (!ValidServer(item)) {
-        Print(vantor::mtWarning, QStringLiteral("请选择服务器..."));
+    if (!BeginSelection(item))
         return;
-    }
-    if (FTryConnecting)
-        CloseSocket();
 
     QString address = item->Host;
     if (!IsIPv4Text(address))

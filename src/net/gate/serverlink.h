@@ -89,6 +89,9 @@ private:
     void ReadFrames();
 
     static bool ValidServer(const TServerEntry *entry);
+    // Steps shared by both selection paths before the address: buttons off, the entry checked
+    // (a warning when it is no server), a pending attempt closed. False: no server.
+    bool BeginSelection(const TServerEntry *item);
     // Closes the socket; an open connection raises the disconnect event at once, inside.
     void CloseSocket();
     // Marks the item active and makes it the selected server (values for the game start, coder key).
