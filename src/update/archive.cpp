@@ -212,8 +212,8 @@ TFd CreateTemporary(int folder, const QByteArray &base, QByteArray *tmpName, QSt
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         // Short enough that a long final name still fits NAME_MAX with it.
-        const QByteArray name = ".vtmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + "-" +
-                                base.left(200);
+        const QByteArray name =
+            ".vtmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + "-" + base.left(200);
         const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *tmpName = name;
@@ -451,7 +451,8 @@ bool CheckArchiveLayer(QString *error, const char *utf8Locale)
         why = QStringLiteral("no archive reader");
         return false;
     }
-    if (archive_read_support_format_zip(a.get()) != ARCHIVE_OK || archive_read_support_format_rar(a.get()) != ARCHIVE_OK ||
+    if (archive_read_support_format_zip(a.get()) != ARCHIVE_OK ||
+        archive_read_support_format_rar(a.get()) != ARCHIVE_OK ||
         archive_read_support_format_rar5(a.get()) != ARCHIVE_OK) {
         why = QStringLiteral("archive readers missing: %1").arg(ArchiveError(a.get()));
         return false;

@@ -214,7 +214,8 @@ QString TDownLoadFile::RepairedName(const QString &name)
     return repaired;
 }
 
-void TDownLoadFile::ModifyExeFileName(const QString &Folder, const std::function<QString(const QString &)> &FileDescription)
+void TDownLoadFile::ModifyExeFileName(const QString &Folder,
+                                      const std::function<QString(const QString &)> &FileDescription)
 {
     Trace(QStringLiteral(" ModifyExeFileName ") + Folder);
     const QString folder = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');

@@ -64,7 +64,8 @@ public:
     // Name repair after unpacking: a file name read in the ANSI code page although it was stored as
     // UTF-8 gets its real name back, and an executable described "game Module" becomes "Game.exe"
     // unless that name is taken. The launcher's own copies are left alone.
-    static void ModifyExeFileName(const QString &Folder, const std::function<QString(const QString &)> &FileDescription);
+    static void ModifyExeFileName(const QString &Folder,
+                                  const std::function<QString(const QString &)> &FileDescription);
     // The name a file gets back when its ANSI bytes are really UTF-8; the name itself otherwise.
     static QString RepairedName(const QString &name);
 

@@ -2,8 +2,8 @@
 
 namespace vantor {
 
-void TFileDownManager::AddFile(const QString &FileName, const QString &Url, int DownKind, bool Zip,
-                               bool MiniServer, const QString &Path)
+void TFileDownManager::AddFile(const QString &FileName, const QString &Url, int DownKind, bool Zip, bool MiniServer,
+                               const QString &Path)
 {
     const QString key = FileName.toUpper();
     if (FindFile(key))

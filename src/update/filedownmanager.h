@@ -12,7 +12,7 @@ struct TFileItem {
     QString FileName; // upper case, also the key
     TFileState State = ftNormal;
     QString Url;
-    QString Path; // the catalogue entry's target folder
+    QString Path;     // the catalogue entry's target folder
     bool Zip = false; // the download is a RAR archive
     bool MiniServer = false;
     int DownKind = 0; // the catalogue entry's hosting kind (TupDownKind), kept as given

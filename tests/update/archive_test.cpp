@@ -145,7 +145,9 @@ TEST_F(ArchiveTest, StoredRar4AndRar5)
 
         TRarReader rar;
         QStringList listed;
-        rar.OnListFile = [&](const TArchiveEntry &e) { listed << e.Name + (e.Folder ? QStringLiteral("/") : QString()); };
+        rar.OnListFile = [&](const TArchiveEntry &e) {
+            listed << e.Name + (e.Folder ? QStringLiteral("/") : QString());
+        };
         QString error;
         ASSERT_TRUE(rar.OpenArchive(path, &error)) << error.toStdString();
         EXPECT_EQ(listed, (QStringList{QStringLiteral("readme.txt"), QStringLiteral("资源/图片/花.png"),
@@ -196,8 +198,7 @@ TEST_F(ArchiveTest, HostileEntriesWriteNothingOutside)
             const QString path = Write(QStringLiteral("hostile.") + QLatin1String(format),
                                        zip ? fixture::MakeZip(c.entries) : fixture::MakeRar5(c.entries));
             QString error;
-            EXPECT_FALSE(
-                ExtractArchive(path, zip ? TArchiveKind::akZip : TArchiveKind::akRar, target_, {}, &error));
+            EXPECT_FALSE(ExtractArchive(path, zip ? TArchiveKind::akZip : TArchiveKind::akRar, target_, {}, &error));
             EXPECT_TRUE(error.startsWith(QLatin1String("refused entry"))) << error.toStdString();
             EXPECT_EQ(Outside(), before);
             EXPECT_EQ(testutil::ReadFile(QString::fromUtf8(sandbox) + QStringLiteral("/victim.txt")), "victim");
@@ -264,8 +265,8 @@ TEST_F(ArchiveTest, ReplacesExistingFilesEvenReadOnlyOnes)
 TEST_F(ArchiveTest, ProgressAndStop)
 {
     const QString zip =
-        Write(QStringLiteral("s.zip"), fixture::MakeZip({File("one.bin", QByteArray(5 << 20, '1')),
-                                                          File("two.bin", QByteArray(1 << 20, '2'))}));
+        Write(QStringLiteral("s.zip"),
+              fixture::MakeZip({File("one.bin", QByteArray(5 << 20, '1')), File("two.bin", QByteArray(1 << 20, '2'))}));
     TZipReader reader;
     reader.SetZipName(zip);
     ASSERT_TRUE(reader.ReadZip());
@@ -302,7 +303,8 @@ TEST_F(ArchiveTest, NotAnArchive)
     QString error;
     EXPECT_FALSE(ExtractArchive(junk, TArchiveKind::akZip, target_, {}, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(ExtractArchive(dir_.filePath(QStringLiteral("missing.zip")), TArchiveKind::akZip, target_, {}, &error));
+    EXPECT_FALSE(
+        ExtractArchive(dir_.filePath(QStringLiteral("missing.zip")), TArchiveKind::akZip, target_, {}, &error));
     TZipReader reader;
     reader.SetZipName(junk);
     EXPECT_FALSE(reader.ReadZip());

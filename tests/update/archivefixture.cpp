@@ -202,7 +202,7 @@ QByteArray MakeRar5(const QList<ArchiveEntry> &entries)
         QByteArray extra;
         if (link) {
             QByteArray rec;
-            PutVint(rec, 5);                                 // file system redirection
+            PutVint(rec, 5);                                    // file system redirection
             PutVint(rec, e.kind == EntryKind::Symlink ? 1 : 4); // Unix symlink, hard link
             PutVint(rec, 0);
             PutVint(rec, uint64_t(e.data.size()));

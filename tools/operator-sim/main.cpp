@@ -3,6 +3,7 @@
 // or SIGINT and stops cleanly.
 #include "docs.h"
 #include "gate.h"
+#include "mirror.h"
 #include "simhost.h"
 
 #include <csignal>
@@ -21,6 +22,7 @@ void RegisterServices(sim::TSimHost &host)
 {
     host.Add(std::make_unique<sim::TDocsService>());
     host.Add(std::make_unique<sim::TGateService>());
+    host.Add(std::make_unique<sim::TMirrorService>());
 }
 
 } // namespace

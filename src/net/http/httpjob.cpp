@@ -134,11 +134,11 @@ void THttpJob::OnMetaData()
         return;
     }
     if (status_ >= 400) {
-        // The error page is not the resource: it never reaches a sink, and nothing waits for it.
+        // The error page is not the resource: it is read and dropped (TakeAvailable), never
+        // reaches a sink, and the job fails when the answer ends.
         qint64 start, end, total;
         if (status_ == 416 && ParseContentRange(reply_->rawHeader("Content-Range"), &start, &end, &total))
             resourceSize_ = total;
-        Fail(QStringLiteral("HTTP status %1").arg(status_));
         return;
     }
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
@@ -188,6 +188,10 @@ bool THttpJob::TakeAvailable()
     const qint64 available = reply_->bytesAvailable();
     if (available <= 0)
         return true;
+    if (status_ >= 400) {
+        reply_->skip(available);
+        return true;
+    }
     if (sink_) {
         const QByteArray chunk = reply_->read(available);
         if (sink_->write(chunk) != chunk.size()) {
@@ -227,6 +231,9 @@ void THttpJob::OnReplyFinished()
         return;
     }
     if (reply_->error() != QNetworkReply::NoError && status_ < 400) {
+        // What arrived before the failure stays in a sink: a resumed request continues after it.
+        if (sink_ && !TakeAvailable())
+            return;
         Fail(reply_->errorString());
         return;
     }
