@@ -114,6 +114,7 @@ void TDownLoadFile::HttpDownLoad()
 {
     // The file is continued where it ends: a transfer that failed earlier in this run left its
     // bytes there.
+    QDir().mkpath(QFileInfo(FFullName).absolutePath());
     file_ = std::make_unique<QFile>(FFullName);
     if (!file_->open(QIODevice::ReadWrite)) {
         LastError = file_->errorString();

@@ -28,6 +28,8 @@ public:
     bool HasWorker() const { return worker_ != nullptr; }
 
     TUpgradeSnapshot Snapshot() const { return progress_.Snapshot(); }
+    // What the worker publishes (it writes, everybody else reads; tests may write).
+    TUpgradeProgress &Progress() { return progress_; }
     int UpgradeState() const { return progress_.State(); }
     void SetUpgradeState(int state) { progress_.SetState(state); }
 
