@@ -1,6 +1,7 @@
 #include "app/clientapp.h"
 
 #include "app/startup.h"
+#include "app/startupflow.h"
 #include "base/monitor.h"
 #include "base/settings.h"
 #include "base/trace.h"
@@ -62,7 +63,6 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
     catalogue.Print = [this](TMessageType t, const QString &m) { Print(t, m); };
     catalogue.SettingsPath = GetSettingsFileName();
     FRetrieval = new TCatalogueRetrieval(std::move(catalogue), FNetwork.get(), this);
-    connect(FRetrieval, &TCatalogueRetrieval::CatalogueChecked, this, &TuClientApp::OnCatalogueChecked);
     FollowCatalogue(
         *FRetrieval,
         [this] {
@@ -89,6 +89,8 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
 
     FMonitor = new TDMKernelMonitor(this);
     connect(FMonitor, &TDMKernelMonitor::MonitorEvent, this, &TuClientApp::MonitorEvent);
+
+    FStartupFlow = new TStartupFlow(*this, this);
 }
 
 TuClientApp::~TuClientApp()
@@ -97,6 +99,8 @@ TuClientApp::~TuClientApp()
     // The link and the retrieval point into the catalogue: they go first.
     delete FClientSocket;
     FClientSocket = nullptr;
+    delete FStartupFlow; // stops a running package worker
+    FStartupFlow = nullptr;
     delete FRetrieval;
     FRetrieval = nullptr;
     FServerInfo.reset();
@@ -174,18 +178,14 @@ void TuClientApp::ShowDefaultAccount()
 
 void TuClientApp::OnStartupTimer()
 {
-    // Settings, resolution list, catalogue; the monitor and the tree's selections after it.
     FTimer->stop();
-    LoadSettings();
-    vantor::LoadResolutions(MainForm(), FState.Display);
-    FRetrieval->CheckServerInfo();
+    FStartupFlow->Run();
 }
 
-void TuClientApp::OnCatalogueChecked()
+void TuClientApp::EndStartup()
 {
     if (!FAtCheckVer)
-        return; // a later check (none is made today) does not repeat the flow's end
-    FMonitor->SetActive(true);
+        return;
     FAtCheckVer = false;
     emit StartupFinished();
 }
@@ -335,7 +335,10 @@ void TuClientApp::StartGame()
 {
     Trace(QStringLiteral("开始游戏"));
 }
-void TuClientApp::RepairClient() {}
+void TuClientApp::RepairClient()
+{
+    FStartupFlow->OpenDown();
+}
 void TuClientApp::ShowPhoneRegister() {}
 void TuClientApp::SetLoginPasswd() {}
 void TuClientApp::PhoneLbMouseDown(TuPhoneBtn *, Qt::MouseButton, QPoint) {}

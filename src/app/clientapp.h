@@ -28,6 +28,7 @@ class TCatalogueRetrieval;
 class TFrmNewAccount;
 class TFRMChangePWD;
 class TfrmGetBackPwd;
+class TStartupFlow;
 namespace net {
 class TServerLink;
 }
@@ -118,13 +119,17 @@ public:
 
     const TBoundControls &Controls() const { return FControls; }
 
+    // ---- the start-up flow (startupflow.h): client folder, catalogue, packages, shortcut
+    TStartupFlow *StartupFlow() const { return FStartupFlow; }
+    // The flow has ended: the tree and the server list take selections from now on.
+    void EndStartup();
+
 signals:
     // The start-up flow has run to its end (the catalogue check included).
     void StartupFinished();
 
 private:
     void OnStartupTimer();
-    void OnCatalogueChecked();
     void ShowDefaultAccount();
 
     TExecutableStructure FRecord;
@@ -141,6 +146,7 @@ private:
     net::TServerLink *FClientSocket = nullptr;
     TLauncherDialogs FDialogs;
     TAskFn FAsk;
+    TStartupFlow *FStartupFlow = nullptr;
 };
 
 } // namespace vantor
