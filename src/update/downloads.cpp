@@ -225,6 +225,7 @@ void TDownLoads::DownLoadFiles(int from)
 void TDownLoads::DoFinish()
 {
     progress_->SetStatus(QStringLiteral("更新完成..."));
+    Trace(QStringLiteral("更新完成 %1").arg(ctx_.ClientPath));
     if (QFileInfo::exists(ctx_.ClientPath + QLatin1String(package::kEnvFile))) {
         Trace(QStringLiteral(" StartInOne channel %1").arg(ctx_.GMChannel));
         Trace(QStringLiteral(" StartInOne gm %1").arg(ctx_.GMNum));

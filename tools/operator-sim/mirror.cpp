@@ -84,10 +84,10 @@ std::string TMirrorService::Usage() const
 {
     return "  --mirror DIR             serve the files of DIR under /client/ (byte ranges supported)\n"
            "  --mirror-fault PATH:SPEC mirror fault; SPEC = "
-           "cut=N,norange,from=N,status=N,stall=MS,stallafter=N,count=K\n"
+           "cut=N,norange,from=N,status=N,stall=MS,stallafter=N,rate=BYTES_PER_S,count=K\n"
            "mirror: GET /client/<file>; POST /_control/mirror-fault "
            "{\"path\":...,\"cut\":N,\"ignore_range\":true,\"range_from\":N,\"status\":N,\"stall_ms\":N,\"stall_after\":"
-           "N,\"count\":K};\n"
+           "N,\"rate\":N,\"count\":K};\n"
            "        GET /_control/mirror-log (path, range asked, status of the last requests)\n";
 }
 
@@ -158,28 +158,35 @@ void TMirrorService::Serve(const httplib::Request &req, httplib::Response &res)
     }
     auto stalled = std::make_shared<bool>(false);
     TSimHost *host = host_;
-    res.set_content_provider(size_t(length), "application/octet-stream",
-                             [file, start, fault, stalled, host](size_t offset, size_t, httplib::DataSink &sink) {
-                                 if (fault.cutAfter >= 0 && int64_t(offset) >= fault.cutAfter)
-                                     return false; // the connection ends here, short of the announced length
-                                 if (fault.stallMs && !*stalled && int64_t(offset) >= fault.stallAfter) {
-                                     *stalled = true;
-                                     if (!host->SleepUnlessStopping(fault.stallMs))
-                                         return false;
-                                 }
-                                 size_t want = kChunk;
-                                 if (fault.cutAfter >= 0)
-                                     want = std::min<size_t>(want, size_t(fault.cutAfter - int64_t(offset)));
-                                 if (fault.stallMs && !*stalled && int64_t(offset) < fault.stallAfter)
-                                     want = std::min<size_t>(want, size_t(fault.stallAfter - int64_t(offset)));
-                                 std::string buf(want, '\0');
-                                 if (::fseeko(file.get(), off_t(start + int64_t(offset)), SEEK_SET) != 0)
-                                     return false;
-                                 const size_t n = std::fread(buf.data(), 1, want, file.get());
-                                 if (n == 0)
-                                     return false;
-                                 return sink.write(buf.data(), n);
-                             });
+    res.set_content_provider(
+        size_t(length), "application/octet-stream",
+        [file, start, fault, stalled, host](size_t offset, size_t, httplib::DataSink &sink) {
+            if (fault.cutAfter >= 0 && int64_t(offset) >= fault.cutAfter)
+                return false; // the connection ends here, short of the announced length
+            if (fault.stallMs && !*stalled && int64_t(offset) >= fault.stallAfter) {
+                *stalled = true;
+                if (!host->SleepUnlessStopping(fault.stallMs))
+                    return false;
+            }
+            size_t want = kChunk;
+            if (fault.cutAfter >= 0)
+                want = std::min<size_t>(want, size_t(fault.cutAfter - int64_t(offset)));
+            if (fault.stallMs && !*stalled && int64_t(offset) < fault.stallAfter)
+                want = std::min<size_t>(want, size_t(fault.stallAfter - int64_t(offset)));
+            if (fault.rate) {
+                // A tenth of a second's worth per chunk, then that tenth waited out.
+                want = std::min<size_t>(want, size_t(std::max<int64_t>(1, fault.rate / 10)));
+                if (!host->SleepUnlessStopping(int(std::max<int64_t>(1, int64_t(want) * 1000 / fault.rate))))
+                    return false;
+            }
+            std::string buf(want, '\0');
+            if (::fseeko(file.get(), off_t(start + int64_t(offset)), SEEK_SET) != 0)
+                return false;
+            const size_t n = std::fread(buf.data(), 1, want, file.get());
+            if (n == 0)
+                return false;
+            return sink.write(buf.data(), n);
+        });
 }
 
 bool TMirrorService::Start(TSimHost &host, std::string &error)
@@ -199,9 +206,10 @@ bool TMirrorService::Start(TSimHost &host, std::string &error)
         f.status = o.value(QStringLiteral("status")).toInt();
         f.stallMs = o.value(QStringLiteral("stall_ms")).toInt();
         f.stallAfter = int64_t(o.value(QStringLiteral("stall_after")).toDouble());
+        f.rate = int64_t(o.value(QStringLiteral("rate")).toDouble());
         f.count = o.value(QStringLiteral("count")).toInt();
         if (!doc.isObject() || path.empty() || path[0] != '/' || (f.status && (f.status < 100 || f.status > 599)) ||
-            f.stallMs < 0 || f.stallAfter < 0 || f.count < 0) {
+            f.stallMs < 0 || f.stallAfter < 0 || f.rate < 0 || f.count < 0) {
             res.status = 400;
             res.set_content(R"({"error":"bad mirror fault"})", kJson);
             return;

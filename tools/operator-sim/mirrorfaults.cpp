@@ -37,6 +37,8 @@ std::optional<TMirrorFault> ParseMirrorFault(const std::string &spec, std::strin
             f.stallMs = int(n);
         } else if (key == "stallafter" && ToInt64(value, 0, INT64_MAX, n)) {
             f.stallAfter = n;
+        } else if (key == "rate" && ToInt64(value, 1, INT64_MAX, n)) {
+            f.rate = n;
         } else if (key == "count" && ToInt64(value, 0, 1000000, n)) {
             f.count = int(n);
         } else {
@@ -62,6 +64,8 @@ std::string DescribeMirrorFault(const TMirrorFault &f)
         add("status=" + std::to_string(f.status));
     if (f.stallMs)
         add("stall=" + std::to_string(f.stallMs) + ",stallafter=" + std::to_string(f.stallAfter));
+    if (f.rate)
+        add("rate=" + std::to_string(f.rate));
     if (f.count)
         add("count=" + std::to_string(f.count));
     return s;
