@@ -193,12 +193,19 @@ bool THttpJob::TakeAvailable()
         return true;
     }
     if (sink_) {
-        const QByteArray chunk = reply_->read(available);
-        if (sink_->write(chunk) != chunk.size()) {
-            Fail(QStringLiteral("cannot write the download: %1").arg(sink_->errorString()));
-            return false;
+        // Through one block that lives as long as the job: no allocation per chunk.
+        if (sinkBlock_.isEmpty())
+            sinkBlock_.resize(kSinkBlock);
+        for (;;) {
+            const qint64 n = reply_->read(sinkBlock_.data(), sinkBlock_.size());
+            if (n <= 0)
+                break;
+            if (sink_->write(sinkBlock_.constData(), n) != n) {
+                Fail(QStringLiteral("cannot write the download: %1").arg(sink_->errorString()));
+                return false;
+            }
+            received_ += n;
         }
-        received_ += chunk.size();
     } else {
         if (body_.size() + available > limits_.MaxBytes) {
             Fail(QStringLiteral("document larger than %1 bytes").arg(limits_.MaxBytes));

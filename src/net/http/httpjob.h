@@ -38,6 +38,7 @@ class THttpJob : public QObject {
 public:
     enum class TState { Idle, Running, Succeeded, Failed, Aborted };
     static constexpr qint64 kSinkReadBuffer = 1024 * 1024;
+    static constexpr qint64 kSinkBlock = 256 * 1024;
 
     // `nam` must outlive the job. The destructor aborts a running request without emitting.
     explicit THttpJob(QNetworkAccessManager *nam, QObject *parent = nullptr);
@@ -111,6 +112,7 @@ private:
     TState state_ = TState::Idle;
     int status_ = 0;
     QByteArray body_;
+    QByteArray sinkBlock_;
     QString contentType_;
     QString error_;
     qint64 received_ = 0;
