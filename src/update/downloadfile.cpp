@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QNetworkRequest>
 
+#include <botan/hash.h>
+
 namespace vantor {
 
 namespace {
@@ -164,15 +166,22 @@ void TDownLoadFile::OnTransferFinished(bool ok)
     const qint64 size = QFileInfo(FFullName).size();
     file_.reset();
 
-    if (ok) {
-        FDownFinish = true;
-        SetCounts(size, size);
-    } else if (status == 416 && resumedFrom_ > 0 && (resource < 0 || resource == resumedFrom_)) {
-        // Nothing is left to fetch: the file is complete as far as the server can tell. The unpack
-        // is what checks it.
-        Trace(QStringLiteral("文件已下载完整 %1 (%2)").arg(FFileName).arg(size));
-        FDownFinish = true;
-        SetCounts(size, size);
+    const bool complete = status == 416 && resumedFrom_ > 0 && (resource < 0 || resource == resumedFrom_);
+    if (ok || complete) {
+        if (complete) {
+            // Nothing is left to fetch: the file is complete as far as the server can tell. The
+            // digest (when known) and the unpack are what check it.
+            Trace(QStringLiteral("文件已下载完整 %1 (%2)").arg(FFileName).arg(size));
+        }
+        if (DigestMatches()) {
+            FDownFinish = true;
+            SetCounts(size, size);
+        } else {
+            // Not what the operator published: never unpacked, and fetched anew by the next attempt.
+            LastError = QStringLiteral("SHA-256 does not match the version document");
+            Trace(QStringLiteral("文件校验失败 %1").arg(FFullName));
+            QFile::resize(FFullName, 0);
+        }
     } else {
         LastError = error;
         Trace(QStringLiteral("下载失败 %1 %2").arg(FUrl, error));
@@ -183,6 +192,30 @@ void TDownLoadFile::OnTransferFinished(bool ok)
     }
     ++FDownLoadCount;
     Next();
+}
+
+bool TDownLoadFile::DigestMatches()
+{
+    if (FSha256.isEmpty())
+        return true;
+    QFile f(FFullName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    std::unique_ptr<Botan::HashFunction> hash = Botan::HashFunction::create_or_throw("SHA-256");
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        if (FStop.load())
+            return false;
+        const qint64 n = f.read(block.data(), block.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        hash->update(reinterpret_cast<const uint8_t *>(block.constData()), size_t(n));
+    }
+    const Botan::secure_vector<uint8_t> digest = hash->final();
+    const QByteArray hex = QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size())).toHex();
+    return QString::fromLatin1(hex).compare(FSha256, Qt::CaseInsensitive) == 0;
 }
 
 bool TDownLoadFile::UnZipFile()

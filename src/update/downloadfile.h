@@ -74,6 +74,9 @@ public:
     QString FFilePath; // the folder to unpack into, with a trailing '/'
     QString FFullName; // the package's local path
     QString FUrl;
+    // The package's SHA-256 (hex) as the version document gives it; when set, a transfer whose
+    // file does not match counts as failed and the file starts again from zero. Empty: unchecked.
+    QString FSha256;
     bool FFinish = false;
     int FDownLoadCount = 0;
     bool FDownFinish = false;
@@ -92,6 +95,7 @@ private:
     void HttpDownLoad();
     void OnTransferFinished(bool ok);
     bool UnZipFile();
+    bool DigestMatches();
     void SetCounts(qint64 cur, qint64 max);
 
     TDownContext ctx_;

@@ -7,12 +7,28 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace vantor {
 
 namespace {
 constexpr qint64 kMaxVersionDocument = 1024 * 1024;
+
+// The packages' SHA-256 digests the version document may carry: {"sha256": {"<package file
+// name>": "<64 hex digits>", ...}}. Anything else in that member is ignored.
+QHash<QString, QString> DigestsOf(const QByteArray &json)
+{
+    QHash<QString, QString> out;
+    const QJsonObject digests = QJsonDocument::fromJson(json).object().value(QLatin1String("sha256")).toObject();
+    for (auto it = digests.begin(); it != digests.end(); ++it) {
+        const QString hex = it.value().toString();
+        static const QRegularExpression kHex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+        if (kHex.match(hex).hasMatch())
+            out.insert(it.key(), hex);
+    }
+    return out;
+}
 
 // The "version" member as text (operators write it as a string, some as a number); nullopt when
 // the text is not a JSON object.
@@ -111,6 +127,7 @@ void TDownLoads::Queue(const QString &fileName, bool traceVersion)
     f->FUrl = ctx_.WinUrl + fileName + ctx_.ResVer;
     Trace(QStringLiteral(" sFileName ") + f->FFileName);
     Trace(QStringLiteral(" sFullName ") + f->FFullName);
+    f->FSha256 = digests_.value(fileName);
     if (traceVersion)
         Trace(QStringLiteral(" ver ") + ctx_.ResVer);
     Trace(QStringLiteral(" sUrl ") + f->FUrl);
@@ -176,6 +193,10 @@ void TDownLoads::OnVersionFetched(bool ok)
                 f.close();
             }
             need = CheckVersionNeedUpate(local, *remote);
+            digests_ = DigestsOf(body);
+            QMutexLocker l(&listLock_);
+            for (const auto &f : FFileList)
+                f->FSha256 = digests_.value(f->FFileName);
             QSaveFile out(localFile);
             if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
                 Trace(QStringLiteral("保存版本信息失败 %1 %2").arg(localFile, out.errorString()));

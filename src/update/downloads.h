@@ -7,6 +7,7 @@
 #include "update/downloadfile.h"
 #include "update/upgradeprogress.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -64,6 +65,7 @@ private:
     mutable QMutex listLock_; // the list grows on the worker's thread while Stop() may walk it
     std::vector<std::unique_ptr<TDownLoadFile>> FFileList;
     QPointer<http::THttpJob> versionJob_;
+    QHash<QString, QString> digests_; // package file name -> SHA-256, from the version document
     std::atomic<bool> stop_{false};
 };
 

@@ -10,6 +10,7 @@
 #include "update/downmanager.h"
 #include "update/filedownmanager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -423,6 +424,28 @@ TEST_F(RunTest, PatchOnlyWhenTheRemoteVersionIsNewer)
         EXPECT_EQ(envWrites_, 1);
         EXPECT_FALSE(QFileInfo::exists(client_ + QStringLiteral("mod_vesk.zip"))); // Game.exe was there
     }
+}
+
+// The version document may publish the packages' SHA-256: a package that does not match is never
+// unpacked, and what was fetched is dropped.
+TEST_F(RunTest, PublishedDigestsAreChecked)
+{
+    const QByteArray patch = fixture::MakeZip({[] {
+        ArchiveEntry e;
+        e.name = "patch.txt";
+        e.data = "patched";
+        return e;
+    }()});
+    Publish(QStringLiteral("mod_vesk_patch.zip"), patch);
+    const QByteArray mainDigest = QCryptographicHash::hash(package_, QCryptographicHash::Sha256).toHex().toUpper();
+    const QByteArray wrongDigest = QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex();
+    Publish(QStringLiteral("mod_vesk_version.txt"), R"({"version":"1.0.1","sha256":{"mod_vesk.zip":")" + mainDigest +
+                                                        R"(","mod_vesk_patch.zip":")" + wrongDigest + R"("}})");
+    const TUpgradeSnapshot s = Run();
+    EXPECT_EQ(s.FileCount, 2);
+    EXPECT_TRUE(QFileInfo(client_ + QStringLiteral("Game.exe")).isExecutable()); // the main package matched
+    EXPECT_FALSE(QFileInfo::exists(client_ + QStringLiteral("patch.txt")));
+    EXPECT_EQ(QFileInfo(client_ + QStringLiteral("mod_vesk_patch.zip")).size(), 0);
 }
 
 TEST_F(RunTest, UnreachableVersionDocumentStillInstallsTheMainPackage)
