@@ -19,6 +19,9 @@ if "$ROOT/scripts/make-demo-skin" "$SKIN_DIR" >/dev/null 2>&1; then SKIN_ARGS=(-
 "$BUILD/bin/vantor-pack" pack --launcher "$BUILD/bin/vantor-launcher" --identity "$WORK/id.json" \
   "${SKIN_ARGS[@]}" --out "$WORK/launcher" >/dev/null
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" TMPDIR="$WORK"
+# the start-up flow's remembered client folder and desktop entry stay in the temporary folder too
+mkdir -p "$WORK/config" && printf 'XDG_DESKTOP_DIR="%s/Desktop"\n' "$WORK" > "$WORK/config/user-dirs.dirs"
+export XDG_CONFIG_HOME="$WORK/config"
 # the web pane's engine refuses to start as root without this; the launcher never sets it
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 

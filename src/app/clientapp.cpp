@@ -2,6 +2,7 @@
 
 #include "account/accountclient.h"
 #include "app/startup.h"
+#include "app/startupflow.h"
 #include "base/monitor.h"
 #include "base/settings.h"
 #include "base/trace.h"
@@ -67,7 +68,6 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
     catalogue.Print = [this](TMessageType t, const QString &m) { Print(t, m); };
     catalogue.SettingsPath = GetSettingsFileName();
     FRetrieval = new TCatalogueRetrieval(std::move(catalogue), FNetwork.get(), this);
-    connect(FRetrieval, &TCatalogueRetrieval::CatalogueChecked, this, &TuClientApp::OnCatalogueChecked);
     FollowCatalogue(
         *FRetrieval,
         [this] {
@@ -103,6 +103,8 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
     FMiniTimer->setInterval(1000);
     connect(FMiniTimer, &QTimer::timeout, this, &TuClientApp::OnMiniTimer);
     FPhoneTickCount = FClock();
+
+    FStartupFlow = new TStartupFlow(*this, this);
 }
 
 TuClientApp::~TuClientApp()
@@ -114,6 +116,8 @@ TuClientApp::~TuClientApp()
     // The link and the retrieval point into the catalogue: they go first.
     delete FClientSocket;
     FClientSocket = nullptr;
+    delete FStartupFlow; // stops a running package worker
+    FStartupFlow = nullptr;
     delete FRetrieval;
     FRetrieval = nullptr;
     FServerInfo.reset();
@@ -192,20 +196,14 @@ void TuClientApp::ShowDefaultAccount()
 
 void TuClientApp::OnStartupTimer()
 {
-    // Settings, resolution list, catalogue; the monitor and the tree's selections after it.
     FTimer->stop();
-    LoadSettings();
-    vantor::LoadResolutions(MainForm(), FState.Display);
-    FRetrieval->CheckServerInfo();
+    FStartupFlow->Run();
 }
 
-void TuClientApp::OnCatalogueChecked()
+void TuClientApp::EndStartup()
 {
     if (!FAtCheckVer)
-        return; // a later check (none is made today) does not repeat the flow's end
-    FMonitor->SetActive(true);
-    if (FServerInfo->EnabledMini())
-        FMiniTimer->start();
+        return;
     FAtCheckVer = false;
     emit StartupFinished();
 }
@@ -525,6 +523,17 @@ void TuClientApp::ShowPhoneRegister()
     FDialogs.PhoneReg->raise();
 }
 
-void TuClientApp::RepairClient() {}
+void TuClientApp::RepairClient()
+{
+    FStartupFlow->OpenDown();
+}
+
+void TuClientApp::SetMiniTimer(bool enabled)
+{
+    if (enabled)
+        FMiniTimer->start();
+    else
+        FMiniTimer->stop();
+}
 
 } // namespace vantor

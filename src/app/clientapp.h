@@ -36,6 +36,7 @@ class TFrmPhoneRegAccount;
 class TFrmRealName;
 class TAccountClient;
 struct TLoginOutcome;
+class TStartupFlow;
 namespace net {
 class TServerLink;
 }
@@ -72,6 +73,8 @@ public:
     void OpenURL(const QString &address) override;
     void ShowSetting() override;
     void RepairClient() override;
+    // The phone-code countdown of the main window runs (the catalogue's EnabledMini) or stops.
+    void SetMiniTimer(bool enabled);
     void ToggleResolutionList() override;
     void ShowPhoneRegister() override;
     void SetLoginPasswd() override;
@@ -151,6 +154,11 @@ public:
 
     const TBoundControls &Controls() const { return FControls; }
 
+    // ---- the start-up flow (startupflow.h): client folder, catalogue, packages, shortcut
+    TStartupFlow *StartupFlow() const { return FStartupFlow; }
+    // The flow has ended: the tree and the server list take selections from now on.
+    void EndStartup();
+
 signals:
     // The start-up flow has run to its end (the catalogue check included).
     void StartupFinished();
@@ -161,7 +169,6 @@ signals:
 
 private:
     void OnStartupTimer();
-    void OnCatalogueChecked();
     void ShowDefaultAccount();
     // The controller's box for the dialogs' use.
     TMessageBoxFn MessageBoxFn();
@@ -195,6 +202,7 @@ private:
     QTimer *FMiniTimer = nullptr;
     quint32 FPhoneTickCount = 0;
     TTickClock FClock;
+    TStartupFlow *FStartupFlow = nullptr;
 };
 
 } // namespace vantor

@@ -12,11 +12,14 @@
 #include "gui/messagebox.h"
 #include "gui/newaccount.h"
 #include "gui/phoneregaccount.h"
+#include "gui/selpath.h"
 #include "gui/splashform.h"
 #include "gui/treeview.h"
 #include "install/colordepth.h"
+#include "install/firewall.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
+#include "update/archive.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +72,7 @@ int RunWindows(QApplication &app, TuClientApp *ClientApp, platform::SingleInstan
     TFrmNewAccount newAccount(&mainForm);
     TfrmGetBackPwd getBackPwd(&mainForm);
     TFrmPhoneRegAccount phoneReg(&mainForm);
+    TFrmSelPath selPath(ClientApp->State(), ClientApp->ExecutableStructure().nGMChannel, &mainForm);
     dialogs = TLauncherDialogs{&changePwd, &setting, &newAccount, &getBackPwd, &phoneReg};
     ClientApp->AttachDialogs(dialogs);
 
@@ -102,8 +106,27 @@ void ClearTerminateRequest()
     g_terminate = false;
 }
 
+bool CheckArchiveLayerAtStart(const TArchiveCheckFn &check, const TStartupMessageFn &show)
+{
+    QString why;
+    if (check ? check(&why) : CheckArchiveLayer(&why))
+        return true;
+    Trace(QStringLiteral("解压组件不可用 %1").arg(why));
+    const QString caption = QStringLiteral("提示");
+    const QString text = QStringLiteral("启动登陆器失败，登陆器已损坏。Code(RARDLL)");
+    if (show)
+        show(caption, text);
+    else
+        ShowMessageBox(nullptr, QMessageBox::Critical, caption, text);
+    RequestTerminate();
+    return false;
+}
+
 int RunLauncher(QApplication &app)
 {
+    // Unit start-up: the archive layer; a failure lets the rest start but ends the message loop at once.
+    CheckArchiveLayerAtStart();
+
     // 1. The identity record, read once; the title comes from it.
     const QString executable = platform::ExecutablePath();
     QString error;
@@ -145,6 +168,7 @@ int RunLauncher(QApplication &app)
 
     // 7-8.
     PinWorkingDirectory();
+    AddFirewallException(QLatin1String(kFirewallName), executable);
 
     // 9-10. Windows and the message loop. The windows go before the controller: their event
     // hooks point at it.

@@ -1,5 +1,9 @@
 #pragma once
 // Start-up and shutdown of the launcher process, in their fixed order.
+#include <QString>
+
+#include <functional>
+
 class QApplication;
 
 namespace vantor {
@@ -12,5 +16,12 @@ int RunLauncher(QApplication &app);
 void RequestTerminate();
 bool TerminateRequested();
 void ClearTerminateRequest(); // tests
+
+// The first start-up step: the archive layer (zip and RAR readers) must work, or the launcher
+// says that it is damaged and is told to terminate. `check` and `show` replace the real check and
+// message box (tests). Returns whether the layer works.
+using TArchiveCheckFn = std::function<bool(QString *why)>;
+using TStartupMessageFn = std::function<void(const QString &caption, const QString &text)>;
+bool CheckArchiveLayerAtStart(const TArchiveCheckFn &check = {}, const TStartupMessageFn &show = {});
 
 } // namespace vantor

@@ -49,7 +49,8 @@ bool TraceEnabled()
 QString MaskSecrets(const QString &line)
 {
     // key names that carry secrets, in any of the forms the launcher composes
-    static const QRegularExpression kv(
+    // Never destroyed: threads may still trace while the process's statics are torn down.
+    static const QRegularExpression &kv = *new QRegularExpression(
         QStringLiteral(
             R"re((\b(?:pass(?:word|wd)?|pwd|new_?password|old_?password|code|token|last_?token|key|sign|signkey|secret)\b\s*["']?\s*[=:]\s*["']?)([^"'&,\s}]+))re"),
         QRegularExpression::CaseInsensitiveOption);

@@ -9,6 +9,7 @@
 #include "gui/controls.h"
 #include "gui/mainform.h"
 #include "gui/treeview.h"
+#include "install/clientfolder.h"
 #include "launch/clientenv.h"
 #include "net/gate/serverlink.h"
 
@@ -37,6 +38,14 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
     const QString client = tmp.filePath(QStringLiteral("My Games/客户端 目录")) + QLatin1Char('/');
     ASSERT_TRUE(QDir().mkpath(client));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VANTOR_BINARY_DIR "/bin/vantor-game-stub"), client + "Game.exe"));
+    // The player's own places: the folder remembered for channel 7 is this client folder, and the
+    // desktop entry goes to a desktop of the test's own.
+    qputenv("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("config")).toLocal8Bit());
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("config"))));
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("Desktop"))));
+    ASSERT_TRUE(testutil::WriteFile(tmp.filePath(QStringLiteral("config/user-dirs.dirs")),
+                                    "XDG_DESKTOP_DIR=\"" + tmp.filePath(QStringLiteral("Desktop")).toUtf8() + "\"\n"));
+    ASSERT_TRUE(WriteRegPath(QString::fromLatin1(clientfolder::kRegistryKey), QStringLiteral("Path7"), client));
     const QString report = tmp.filePath(QStringLiteral("report.json"));
     qputenv("VANTOR_GAME_REPORT", report.toLocal8Bit());
 
@@ -48,7 +57,6 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
     app->Account()->SetBaseUrl(sim.Base());
     QStringList boxes;
     app->SetMessageBox([&](QWidget *, QMessageBox::Icon, const QString &, const QString &text) { boxes << text; });
-    app->State().ClientPath = client;
     SetSkinApplication(app); // the start button reaches the controller as in the launcher
 
     auto *main = new TMainForm(app.get(), nullptr, &app->State());
@@ -66,10 +74,12 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
     app->SetLoginPasswd();
     main->show();
 
-    // The start-up flow fills the tree; the first server is chosen and connected, as the splash
-    // window's timer does; the player picks a resolution and types the demo account.
+    // The start-up flow finds the client folder, fills the tree and, once its package run (which
+    // finds no mirror here) has ended, asks for the first connection, which the splash window's
+    // timer makes; the player picks a resolution and types the demo account.
     app->Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->State().AutoConnectPending; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->State().AutoConnectPending; }, 30000));
+    EXPECT_EQ(app->State().ClientPath, client);
     QTreeWidgetItem *node = controls.TreeView->currentItem();
     ASSERT_NE(node, nullptr);
     const QString serverName = node->text(0);
@@ -108,6 +118,7 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
     ReleaseSkinApplication();
     app.reset();
     qunsetenv("VANTOR_GAME_REPORT");
+    qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("TMPDIR");
 }
 

@@ -4,6 +4,7 @@
 #include "accounts.h"
 #include "docs.h"
 #include "gate.h"
+#include "mirror.h"
 #include "simhost.h"
 
 #include <csignal>
@@ -28,6 +29,7 @@ void RegisterServices(sim::TSimHost &host)
         [service = accounts.get()](const vantor::TRecoveryRequest &r) { return service->Recover(r); });
     host.Add(std::move(accounts));
     host.Add(std::move(gates));
+    host.Add(std::make_unique<sim::TMirrorService>());
 }
 
 } // namespace

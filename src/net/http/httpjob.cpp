@@ -2,6 +2,7 @@
 
 #include "base/trace.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QMetaObject>
 #include <QMutex>
@@ -39,6 +40,44 @@ std::optional<QList<QSslCertificate>> TrustedRoots()
     return roots;
 }
 
+// A non-negative decimal that fits 63 bits; -1 otherwise.
+qint64 ParseCount(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return -1;
+    qint64 v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// "bytes S-E/T" or "bytes */T" (T may be "*"); false when malformed. Absent parts are -1.
+bool ParseContentRange(QByteArrayView header, qint64 *start, qint64 *end, qint64 *total)
+{
+    *start = *end = *total = -1;
+    header = header.trimmed();
+    if (!header.startsWith("bytes "))
+        return false;
+    header = header.sliced(6).trimmed();
+    const qsizetype slash = header.indexOf('/');
+    if (slash < 0)
+        return false;
+    const QByteArrayView range = header.first(slash);
+    const QByteArrayView size = header.sliced(slash + 1);
+    if (size != "*" && (*total = ParseCount(size)) < 0)
+        return false;
+    if (range == "*")
+        return true;
+    const qsizetype dash = range.indexOf('-');
+    if (dash < 0)
+        return false;
+    *start = ParseCount(range.first(dash));
+    *end = ParseCount(range.sliced(dash + 1));
+    return *start >= 0 && *end >= *start && (*total < 0 || *end < *total);
+}
 } // namespace
 
 THttpJob::THttpJob(QNetworkAccessManager *nam, QObject *parent) : QObject(parent), nam_(nam)
@@ -81,6 +120,9 @@ void THttpJob::Start(QNetworkRequest request, const QByteArray *postBody)
     error_.clear();
     received_ = 0;
     total_ = -1;
+    offset_ = 0;
+    resourceSize_ = -1;
+    bodyChecked_ = false;
     url_ = request.url();
 
     const QString scheme = url_.scheme().toLower();
@@ -107,6 +149,8 @@ void THttpJob::Start(QNetworkRequest request, const QByteArray *postBody)
     }
 
     reply_ = postBody ? nam_->post(request, *postBody) : nam_->get(request);
+    if (sink_)
+        reply_->setReadBufferSize(kSinkReadBuffer); // the network is read as fast as the sink takes it
     connect(reply_, &QNetworkReply::requestSent, &connectTimer_, &QTimer::stop);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &THttpJob::OnMetaData);
     connect(reply_, &QNetworkReply::readyRead, this, &THttpJob::OnReadyRead);
@@ -129,10 +173,54 @@ void THttpJob::OnMetaData()
         Fail(QStringLiteral("answer in an unrequested encoding: %1").arg(QString::fromLatin1(encoding.left(40))));
         return;
     }
+    if (status_ >= 400) {
+        // The error page is not the resource: it is read and dropped (TakeAvailable), never
+        // reaches a sink, and the job fails when the answer ends.
+        qint64 start, end, total;
+        if (status_ == 416 && ParseContentRange(reply_->rawHeader("Content-Range"), &start, &end, &total))
+            resourceSize_ = total;
+        return;
+    }
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     total_ = length.isValid() ? length.toLongLong() : -1;
+    if (status_ >= 200 && status_ < 300 && !bodyChecked_ && !CheckBodyStart())
+        return;
     if (!sink_ && total_ > limits_.MaxBytes)
         Fail(QStringLiteral("document of %1 bytes is larger than %2").arg(total_).arg(limits_.MaxBytes));
+}
+
+bool THttpJob::CheckBodyStart()
+{
+    bodyChecked_ = true;
+    const qint64 asked = qMax<qint64>(resumeFrom_, 0);
+    if (status_ == 206) {
+        qint64 start, end, total;
+        if (!ParseContentRange(reply_->rawHeader("Content-Range"), &start, &end, &total) || start < 0) {
+            Fail(QStringLiteral("partial answer without a usable Content-Range"));
+            return false;
+        }
+        if (start != asked) {
+            // Writing it would put bytes at the wrong place (or twice) in what the sink holds.
+            Fail(QStringLiteral("the server answered from byte %1 instead of %2").arg(start).arg(asked));
+            return false;
+        }
+        offset_ = start;
+        resourceSize_ = total;
+        return true;
+    }
+    offset_ = 0;
+    resourceSize_ = total_;
+    if (asked > 0 && sink_) {
+        // The server ignored the range and sends the whole resource: what the sink holds goes, so
+        // the resource is never appended to its own beginning.
+        auto *file = qobject_cast<QFileDevice *>(sink_);
+        if (!file || !file->resize(0) || !file->seek(0)) {
+            Fail(QStringLiteral("the server ignored the range request and the sink cannot start again"));
+            return false;
+        }
+        emit Restarted();
+    }
+    return true;
 }
 
 bool THttpJob::TakeAvailable()
@@ -140,13 +228,24 @@ bool THttpJob::TakeAvailable()
     const qint64 available = reply_->bytesAvailable();
     if (available <= 0)
         return true;
+    if (status_ >= 400) {
+        reply_->skip(available);
+        return true;
+    }
     if (sink_) {
-        const QByteArray chunk = reply_->read(available);
-        if (sink_->write(chunk) != chunk.size()) {
-            Fail(QStringLiteral("cannot write the download: %1").arg(sink_->errorString()));
-            return false;
+        // Through one block that lives as long as the job: no allocation per chunk.
+        if (sinkBlock_.isEmpty())
+            sinkBlock_.resize(kSinkBlock);
+        for (;;) {
+            const qint64 n = reply_->read(sinkBlock_.data(), sinkBlock_.size());
+            if (n <= 0)
+                break;
+            if (sink_->write(sinkBlock_.constData(), n) != n) {
+                Fail(QStringLiteral("cannot write the download: %1").arg(sink_->errorString()));
+                return false;
+            }
+            received_ += n;
         }
-        received_ += chunk.size();
     } else {
         if (body_.size() + available > limits_.MaxBytes) {
             Fail(QStringLiteral("document larger than %1 bytes").arg(limits_.MaxBytes));
@@ -183,6 +282,9 @@ void THttpJob::OnReplyFinished()
         return;
     }
     if (reply_->error() != QNetworkReply::NoError && status_ < 400) {
+        // What arrived before the failure stays in a sink: a resumed request continues after it.
+        if (sink_ && !TakeAvailable())
+            return;
         Fail(reply_->errorString());
         return;
     }

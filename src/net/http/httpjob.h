@@ -45,6 +45,8 @@ class THttpJob : public QObject {
     Q_OBJECT
 public:
     enum class TState { Idle, Running, Succeeded, Failed, Aborted };
+    static constexpr qint64 kSinkReadBuffer = 1024 * 1024;
+    static constexpr qint64 kSinkBlock = 256 * 1024;
 
     // `nam` must outlive the job. The destructor aborts a running request without emitting.
     explicit THttpJob(QNetworkAccessManager *nam, QObject *parent = nullptr);
@@ -53,10 +55,15 @@ public:
     void SetLimits(const THttpLimits &limits) { limits_ = limits; }
     const THttpLimits &Limits() const { return limits_; }
     // Streams the body into `sink` (opened for writing, positioned by the caller) instead of
-    // memory. The sink is not owned.
+    // memory. The sink is not owned. The body of an error answer (400 and up) never reaches it,
+    // and the reply's own buffer is bounded (kSinkReadBuffer), so memory does not grow with the size
+    // of the download.
     void SetSink(QIODevice *sink) { sink_ = sink; }
     // Asks for the bytes from `offset` on ("Range: bytes=offset-"). Whether the server honoured it
-    // shows in Status(): 206 continues, 200 starts again from zero.
+    // shows in Status() and Offset(): 206 continues at `offset` (an answer that starts anywhere else
+    // fails, so nothing is ever appended twice); 200 starts again from zero, and a file sink is then
+    // emptied before the first byte is written (Restarted() tells). A sink that is not a file
+    // cannot start again: the job fails instead.
     void SetResumeFrom(qint64 offset) { resumeFrom_ = offset; }
 
     // Start the request. Only http and https addresses are fetched; anything else fails at once
@@ -76,6 +83,11 @@ public:
     QString Error() const { return error_; } // the reason when not Ok
     qint64 Received() const { return received_; }
     qint64 Total() const { return total_; } // -1 when unknown
+    // Where this body starts in the whole resource: the range start of a 206 answer, else 0.
+    qint64 Offset() const { return offset_; }
+    // The whole resource's size as the answer states it: the total of Content-Range (206, and the
+    // "bytes */N" of a 416), else Content-Length of a 200; -1 when unknown.
+    qint64 ResourceSize() const { return resourceSize_; }
     QUrl Url() const { return url_; }
 
     // Decodes a body by the charset of its Content-Type; UTF-8 when none or an unknown one is given.
@@ -83,6 +95,8 @@ public:
 
 signals:
     void Progress(qint64 received, qint64 total);
+    // A resumed request was answered from the start (200): the file sink has been emptied.
+    void Restarted();
     // Exactly once per started request, from the event loop.
     void Finished(bool ok);
 
@@ -95,6 +109,7 @@ private:
     void Fail(const QString &reason, TState state = TState::Failed);
     void Finish();
     bool TakeAvailable();
+    bool CheckBodyStart();
 
     QNetworkAccessManager *nam_;
     QPointer<QNetworkReply> reply_;
@@ -106,11 +121,15 @@ private:
     TState state_ = TState::Idle;
     int status_ = 0;
     QByteArray body_;
+    QByteArray sinkBlock_;
     QString contentType_;
     QString error_;
     QString sslError_; // why the peer's certificate was refused, when it was
     qint64 received_ = 0;
     qint64 total_ = -1;
+    qint64 offset_ = 0;
+    qint64 resourceSize_ = -1;
+    bool bodyChecked_ = false;
     QUrl url_;
 };
 

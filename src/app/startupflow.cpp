@@ -1,0 +1,189 @@
+#include "app/startupflow.h"
+
+#include "app/clientapp.h"
+#include "app/startup.h"
+#include "base/monitor.h"
+#include "base/trace.h"
+#include "catalogue/retrieval.h"
+#include "catalogue/serverinfo.h"
+#include "gui/controls.h"
+#include "gui/gamesetting.h"
+#include "gui/treeview.h"
+#include "gui/upgradedisplay.h"
+#include "install/fileversion.h"
+#include "install/shortcut.h"
+#include "launch/clientenv.h"
+#include "net/gate/serverlink.h"
+#include "platform/paths.h"
+#include "update/downmanager.h"
+
+namespace vantor {
+
+TStartupFlow::TStartupFlow(TuClientApp &app, QObject *parent) : QObject(parent), FApp(&app)
+{
+    const TExecutableStructure &record = app.ExecutableStructure();
+    FContext.Install.OwnPath = platform::ExecutablePath();
+    FContext.Install.Channel = record.nGMChannel;
+    FContext.Install.AppName = record.sAppName;
+    FContext.State = &app.State();
+    FContext.ServerInfo = app.ServerInfo();
+
+    FSteps.LoadSettings = [&app] { app.LoadSettings(); };
+    FSteps.LoadResolutions = [&app] { vantor::LoadResolutions(app.MainForm(), app.State().Display); };
+    FSteps.CheckServerInfo = [&app] { app.Retrieval()->CheckServerInfo(); };
+    FSteps.DoHttp = [this] { OpenDown(); };
+    // The self-update and the update manager's flows come with their own subsystems; until then
+    // the launcher is never replaced and there are no key or background files to bring up to date.
+    FSteps.UpdateMySelf = [] { return false; };
+    FSteps.UpdateSysFiles = [] { Trace(QStringLiteral("更新系统文件: 未提供")); };
+    FSteps.UpdateBgFiles = [] { Trace(QStringLiteral("更新后台文件: 未提供")); };
+    FSteps.SetMiniTimer = [&app](bool enabled) { app.SetMiniTimer(enabled); };
+    FSteps.MonitorOn = [&app] { app.Monitor()->SetActive(true); };
+    FSteps.Terminate = [] { RequestTerminate(); };
+    FSteps.Finish = [&app] { app.EndStartup(); };
+    connect(app.Retrieval(), &TCatalogueRetrieval::CatalogueChecked, this, &TStartupFlow::OnCatalogueChecked);
+}
+
+TStartupFlow::TStartupFlow(TStartupContext context, TStartupSteps steps, QObject *parent)
+    : QObject(parent), FContext(std::move(context)), FSteps(std::move(steps))
+{
+}
+
+TStartupFlow::~TStartupFlow()
+{
+    // The display goes first: it refers to the manager, whose destructor stops a running worker.
+    FDisplay.reset();
+    FDownManager.reset();
+}
+
+void TStartupFlow::Run()
+{
+    if (FStarted)
+        return;
+    FStarted = true;
+    TAppState &state = *FContext.State;
+
+    // 1-2. Where the client is.
+    const TOwnFileInfo own = GatherOwnFileInfo(FContext.Install.OwnPath);
+    state.ClientPath = DecideClientFolder(FContext.Install, own, &FInClient);
+    // 3. A current launcher copy in it, when started from elsewhere.
+    if (!FInClient)
+        PlaceLauncher(FContext.Install, own, state.ClientPath);
+    // 4-5. Its Game.exe is the game.
+    EnsureGameExe(state.ClientPath);
+    // 6.
+    if (FSteps.LoadSettings)
+        FSteps.LoadSettings();
+    if (FSteps.LoadResolutions)
+        FSteps.LoadResolutions();
+    // 7. The catalogue; the flow goes on when it has been checked (possibly right away).
+    FWaitingForCatalogue = true;
+    if (FSteps.CheckServerInfo)
+        FSteps.CheckServerInfo();
+}
+
+void TStartupFlow::OnCatalogueChecked(bool ok)
+{
+    if (!FWaitingForCatalogue)
+        return; // a later check (none is made today) does not repeat the flow
+    FWaitingForCatalogue = false;
+    if (!ok) {
+        // No package download, self-update, shortcut or file update without a catalogue.
+        Finish();
+        return;
+    }
+    const TAppState &state = *FContext.State;
+    const QString &appName = FContext.Install.AppName;
+
+    // 8. The package run goes on by itself from here.
+    if (FSteps.DoHttp)
+        FSteps.DoHttp();
+    // 9.
+    if (FSteps.UpdateMySelf && FSteps.UpdateMySelf()) {
+        if (FSteps.Terminate)
+            FSteps.Terminate();
+        return; // ends while still starting up
+    }
+    // 10.
+    Trace(QStringLiteral("uHomePath (%1)").arg(state.uHomePath));
+    Trace(QStringLiteral("创建快捷方式  ExeName(%1) Title(%2)").arg(state.ClientPath + appName, appName));
+    CreateDesktopShortcut(state.ClientPath + appName + QStringLiteral(".exe"), appName, FContext.DesktopFolder);
+    // 11.
+    const TServerInfo *info = FContext.ServerInfo;
+    if (info) {
+        const TUpdateItems &items = info->UpdateItems();
+        for (int i = 0; i < items.Count(); ++i) {
+            const TUpdateItem *item = items.GetItem(i);
+            if (item && item->Enable() && item->DownType() == dtDownIfNeed)
+                FFiles.AddFile(item->FileName(), item->Url(), int(item->UPKind()), item->Zip(), false, item->Path());
+        }
+        // 12.
+        if (info->SysFileCount() > 0 && FSteps.UpdateSysFiles)
+            FSteps.UpdateSysFiles();
+        if (info->BgFileCount() > 0 && FSteps.UpdateBgFiles)
+            FSteps.UpdateBgFiles();
+    }
+    // 13-15.
+    if (FSteps.SetMiniTimer)
+        FSteps.SetMiniTimer(info && info->EnabledMini());
+    if (FSteps.MonitorOn)
+        FSteps.MonitorOn();
+    Finish();
+}
+
+void TStartupFlow::Finish()
+{
+    if (FSteps.Finish)
+        FSteps.Finish();
+}
+
+void TStartupFlow::ResumeAutoConnect()
+{
+    // The server list that arrived while the tree was disabled did not ask for the first
+    // connection; with the tree usable again it is made now, to the server the list selected.
+    const TuTreeView *tree = FApp->Controls().TreeView;
+    if (tree && tree->isEnabled() && tree->currentItem() && !FApp->Link()->Connected() &&
+        !FApp->State().AutoConnectPending) {
+        Trace(QStringLiteral("更新结束, 自动连接服务器"));
+        FApp->State().AutoConnectPending = true;
+    }
+}
+
+void TStartupFlow::OpenDown()
+{
+    if (!FDownManager) {
+        FDownManager = std::make_unique<TDownManager>();
+        FDisplay = std::make_unique<TUpgradeDisplay>(FDownManager.get());
+        if (FApp)
+            connect(FDisplay.get(), &TUpgradeDisplay::Closed, this, [this] { ResumeAutoConnect(); });
+    }
+    TExecutableStructure record;
+    TUpgradeControls controls;
+    if (FApp) {
+        record = FApp->ExecutableStructure();
+        const TBoundControls &c = FApp->Controls();
+        controls.CurBar = c.CurProgressBar;
+        controls.AllBar = c.AllProgressBar;
+        controls.Label = c.InfLable;
+        controls.Tree = c.TreeView;
+    }
+    TDownContext ctx;
+    ctx.ClientPath = FContext.State->ClientPath;
+    if (FContext.ServerInfo) {
+        ctx.WinUrl = FContext.ServerInfo->Modinfo().WinUrl();
+        ctx.ResVer = FContext.ServerInfo->Modinfo().resVer;
+    }
+    ctx.GMChannel = record.nGMChannel;
+    ctx.GMNum = record.nGMNum;
+    ctx.SignKey = record.sSignKey;
+    ctx.FileDescription = [](const QString &path) { return GetFileDescription(path); };
+    const QString clientPath = ctx.ClientPath;
+    ctx.WriteReducedEnv = [clientPath, record] {
+        QString error;
+        if (WriteReducedClientEnv(clientPath, record, &error) == TEnvWrite::ewFailed)
+            Trace(QStringLiteral("写入环境文件失败 %1").arg(error));
+    };
+    FDisplay->OpenDown(controls, ctx);
+}
+
+} // namespace vantor

@@ -1,0 +1,91 @@
+#pragma once
+// The start-up flow, run once on the first tick of the controller's start-up timer:
+//   1-5  the client folder (the own folder, the remembered one or a new GameClient<channel>), the
+//        launcher copy in it and its Game.exe;
+//   6-7  settings, resolution list, catalogue retrieval (asynchronous; a failure ends the flow
+//        here);
+//   8-15 the package run, the self-update check (a replaced launcher ends), the desktop shortcut,
+//        the on-demand files, the update manager's flows, the countdown timer, the process
+//        monitor, and the end of the start-up state.
+// The operations of other subsystems are steps handed in (TStartupSteps), so the order can be seen
+// and tested on its own; the controller supplies the real ones.
+#include "base/values.h"
+#include "format/exeinfo.h"
+#include "install/clientfolder.h"
+#include "update/filedownmanager.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace vantor {
+
+class TuClientApp;
+class TServerInfo;
+class TDownManager;
+class TUpgradeDisplay;
+
+struct TStartupSteps {
+    std::function<void()> LoadSettings;
+    std::function<void()> LoadResolutions;
+    // Starts the catalogue retrieval; its end comes to OnCatalogueChecked.
+    std::function<void()> CheckServerInfo;
+    std::function<void()> DoHttp;
+    // True when a newer launcher was fetched and this one must end.
+    std::function<bool()> UpdateMySelf;
+    std::function<void()> UpdateSysFiles;
+    std::function<void()> UpdateBgFiles;
+    std::function<void(bool enabled)> SetMiniTimer;
+    std::function<void()> MonitorOn;
+    std::function<void()> Terminate;
+    // The flow has ended (the start-up state is cleared).
+    std::function<void()> Finish;
+};
+
+struct TStartupContext {
+    TInstallContext Install;
+    QString DesktopFolder; // empty: the user's desktop
+    TAppState *State = nullptr;
+    TServerInfo *ServerInfo = nullptr;
+};
+
+class TStartupFlow : public QObject {
+    Q_OBJECT
+public:
+    // The launcher's own flow for the controller `app`: its steps, the package run with its
+    // display on the main window, the running executable and the platform's registry.
+    TStartupFlow(TuClientApp &app, QObject *parent = nullptr);
+    // Any steps and places (tests).
+    TStartupFlow(TStartupContext context, TStartupSteps steps, QObject *parent = nullptr);
+    ~TStartupFlow() override;
+
+    // Steps 1 to 7. Runs once; later calls do nothing.
+    void Run();
+    // The catalogue retrieval's end: steps 8 to 15, or the early end when it failed. Only the
+    // first answer after Run counts.
+    void OnCatalogueChecked(bool ok);
+
+    // The package run (DoHttp and the repair button): started once per process.
+    void OpenDown();
+
+    bool InClient() const { return FInClient; }
+    const TFileDownManager &FileDownManager() const { return FFiles; }
+    TDownManager *DownManager() const { return FDownManager.get(); }
+
+private:
+    void Finish();
+    void ResumeAutoConnect();
+
+    TuClientApp *FApp = nullptr;
+    TStartupContext FContext;
+    TStartupSteps FSteps;
+    TFileDownManager FFiles;
+    std::unique_ptr<TDownManager> FDownManager;
+    std::unique_ptr<TUpgradeDisplay> FDisplay;
+    bool FStarted = false;
+    bool FWaitingForCatalogue = false;
+    bool FInClient = false;
+};
+
+} // namespace vantor

@@ -1,0 +1,62 @@
+#pragma once
+// The package run on the main window: every 30 ms the worker's published state becomes the
+// information label's text and colour and the positions of the current-file and overall progress
+// bars; once the run has ended, the bars are filled, the worker is freed and the server tree
+// can be used again.
+#include "update/downmanager.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QProgressBar;
+
+namespace vantor {
+
+class TuCurProgressBar;
+class TuAllProgressBar;
+class TuInfLable;
+
+// The controls of the main window the display writes to; any of them may be missing.
+struct TUpgradeControls {
+    QPointer<TuCurProgressBar> CurBar;
+    QPointer<TuAllProgressBar> AllBar;
+    QPointer<TuInfLable> Label;
+    QPointer<QWidget> Tree; // disabled while the run goes on
+};
+
+class TUpgradeDisplay : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kInterval = 30;
+    static inline const QColor kDownloadColour{0xFF, 0xFF, 0x00}; // $00FFFF
+    static inline const QColor kDoneColour{0x00, 0xFF, 0x00};     // $00FF00
+
+    explicit TUpgradeDisplay(TDownManager *manager, QObject *parent = nullptr);
+
+    // Opens the run: disables the tree, notes the controls, and unless a worker exists already
+    // starts one and the timer.
+    void OpenDown(const TUpgradeControls &controls, const TDownContext &context);
+    // The controls written to (OpenDown sets them too).
+    void SetControls(const TUpgradeControls &controls) { FControls = controls; }
+    // One tick of the timer.
+    void DoTimer();
+    QTimer *Timer() { return &FTimer; }
+
+    static QString DownloadText(const QString &fileName, qint64 cur, qint64 max);
+    static QString UnpackText(const QString &fileName, qint64 cur, qint64 max);
+    // A 64-bit position on an int-ranged bar: both values are scaled down alike when needed.
+    static void SetBar(QProgressBar *bar, qint64 position, qint64 maximum);
+
+signals:
+    // The end has been shown and the worker freed.
+    void Closed();
+
+private:
+    TDownManager *FManager;
+    TUpgradeControls FControls;
+    QTimer FTimer;
+};
+
+} // namespace vantor

@@ -1,0 +1,505 @@
+#include "update/archive.h"
+
+#include "base/trace.h"
+#include "platform/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <locale.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantor {
+namespace {
+
+constexpr size_t kReadBlock = 1 << 20;
+
+// Entry names are converted by libarchive through the locale's character set. The thread reads
+// them in a UTF-8 locale for the time of one archive, whatever the process's locale is; other
+// threads are not affected (uselocale is per thread).
+class TUtf8ThreadLocale {
+public:
+    explicit TUtf8ThreadLocale(const char *name = "C.UTF-8")
+    {
+        locale_ = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr));
+        if (locale_)
+            previous_ = uselocale(locale_);
+    }
+    ~TUtf8ThreadLocale()
+    {
+        if (locale_) {
+            uselocale(previous_);
+            freelocale(locale_);
+        }
+    }
+    bool Ok() const { return locale_ != locale_t(nullptr); }
+    TUtf8ThreadLocale(const TUtf8ThreadLocale &) = delete;
+    TUtf8ThreadLocale &operator=(const TUtf8ThreadLocale &) = delete;
+
+private:
+    locale_t locale_ = locale_t(nullptr);
+    locale_t previous_ = locale_t(nullptr);
+};
+
+struct TArchiveCloser {
+    void operator()(archive *a) const { archive_read_free(a); }
+};
+using TArchivePtr = std::unique_ptr<archive, TArchiveCloser>;
+
+class TFd {
+public:
+    explicit TFd(int fd = -1) : fd_(fd) {}
+    ~TFd() { Reset(); }
+    TFd(TFd &&o) noexcept : fd_(o.Release()) {}
+    TFd &operator=(TFd &&o) noexcept
+    {
+        if (this != &o) {
+            Reset();
+            fd_ = o.Release();
+        }
+        return *this;
+    }
+    int Get() const { return fd_; }
+    int Release()
+    {
+        const int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+    void Reset()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+QString Errno(int e = errno)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+QString ArchiveError(archive *a)
+{
+    const char *s = archive_error_string(a);
+    return s ? QString::fromUtf8(s) : QStringLiteral("unknown archive error");
+}
+
+TArchivePtr OpenReader(const QString &path, TArchiveKind kind, QString *error)
+{
+    TArchivePtr a(archive_read_new());
+    if (!a) {
+        *error = QStringLiteral("no archive reader");
+        return nullptr;
+    }
+    if (kind == TArchiveKind::akZip) {
+        archive_read_support_format_zip(a.get());
+    } else {
+        archive_read_support_format_rar(a.get());
+        archive_read_support_format_rar5(a.get());
+    }
+    const QByteArray name = QFile::encodeName(path);
+    if (archive_read_open_filename(a.get(), name.constData(), kReadBlock) != ARCHIVE_OK) {
+        *error = QStringLiteral("cannot open %1: %2").arg(path, ArchiveError(a.get()));
+        return nullptr;
+    }
+    return a;
+}
+
+bool IsUtf8(QByteArrayView bytes)
+{
+    // Invalid sequences decode to U+FFFD and so do not survive the way back.
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+// The entry's name as text: its bytes as UTF-8 when they are that, else in the ANSI code page.
+QString EntryName(archive_entry *e)
+{
+    if (const char *raw = archive_entry_pathname(e)) {
+        const QByteArrayView bytes(raw);
+        return IsUtf8(bytes) ? QString::fromUtf8(bytes) : platform::FromAnsi(bytes);
+    }
+    if (const char *utf8 = archive_entry_pathname_utf8(e))
+        return QString::fromUtf8(utf8);
+    if (const wchar_t *w = archive_entry_pathname_w(e))
+        return QString::fromWCharArray(w);
+    return QString();
+}
+
+// The folder parts of an entry name below the target folder; false (with the reason) when the
+// name would leave it. An empty list is the target folder itself.
+bool SafeParts(const QString &name, QStringList *parts, QString *why)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (n.startsWith(QLatin1Char('/'))) {
+        *why = QStringLiteral("absolute path");
+        return false;
+    }
+    if (n.size() >= 2 && n[1] == QLatin1Char(':') && n[0].isLetter()) {
+        *why = QStringLiteral("drive path");
+        return false;
+    }
+    parts->clear();
+    for (const QString &p : n.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String("."))
+            continue;
+        if (p == QLatin1String("..")) {
+            *why = QStringLiteral("\"..\" in the path");
+            return false;
+        }
+        if (p.contains(QChar(0))) {
+            *why = QStringLiteral("NUL in the path");
+            return false;
+        }
+        parts->append(p);
+    }
+    return true;
+}
+
+// Opens (making it when missing) each folder of `parts` below `root`, never following a link.
+TFd OpenFolders(int root, const QStringList &parts, QString *error)
+{
+    TFd current(::dup(root));
+    if (current.Get() < 0) {
+        *error = Errno();
+        return TFd();
+    }
+    for (const QString &part : parts) {
+        const QByteArray b = QFile::encodeName(part);
+        int fd = ::openat(current.Get(), b.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            if (::mkdirat(current.Get(), b.constData(), 0755) != 0 && errno != EEXIST) {
+                *error = QStringLiteral("cannot make folder %1: %2").arg(part, Errno());
+                return TFd();
+            }
+            fd = ::openat(current.Get(), b.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            // ELOOP/ENOTDIR: a link or a file where a folder belongs; nothing is written through it.
+            *error = QStringLiteral("cannot enter folder %1: %2").arg(part, Errno());
+            return TFd();
+        }
+        current = TFd(fd);
+    }
+    return current;
+}
+
+mode_t ProcessUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+// A fresh temporary file beside `base` in `folder`.
+TFd CreateTemporary(int folder, const QByteArray &base, QByteArray *tmpName, QString *error)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // Short enough that a long final name still fits NAME_MAX with it.
+        const QByteArray name =
+            ".vtmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + "-" + base.left(200);
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            *tmpName = name;
+            return TFd(fd);
+        }
+        if (errno != EEXIST) {
+            *error = QStringLiteral("cannot create a temporary file: %1").arg(Errno());
+            return TFd();
+        }
+    }
+    *error = QStringLiteral("cannot create a temporary file");
+    return TFd();
+}
+
+bool WriteAll(int fd, const char *data, size_t size, int64_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+struct TExtractor {
+    archive *a;
+    int root;
+    const TExtractHooks &hooks;
+    QString *error;
+
+    bool Stopped() const { return hooks.Stop && hooks.Stop->load(std::memory_order_relaxed); }
+
+    bool File(archive_entry *e, const QString &name, const QStringList &parts)
+    {
+        TFd folder = OpenFolders(root, parts.mid(0, parts.size() - 1), error);
+        if (folder.Get() < 0)
+            return false;
+        const QByteArray base = QFile::encodeName(parts.last());
+        QByteArray tmp;
+        TFd out = CreateTemporary(folder.Get(), base, &tmp, error);
+        if (out.Get() < 0)
+            return false;
+        auto discard = [&] { ::unlinkat(folder.Get(), tmp.constData(), 0); };
+
+        const int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
+        int lastPercent = -1;
+        auto percent = [&](int64_t done) {
+            const int p = size > 0 ? int(qMin<int64_t>(100, done * 100 / size)) : 100;
+            if (p != lastPercent && hooks.OnFilePercent)
+                hooks.OnFilePercent(name, p);
+            lastPercent = p;
+        };
+        percent(0);
+        int64_t end = 0;
+        for (;;) {
+            if (Stopped()) {
+                discard();
+                *error = QStringLiteral("stopped");
+                return false;
+            }
+            const void *block = nullptr;
+            size_t length = 0;
+            la_int64_t offset = 0;
+            const int r = archive_read_data_block(a, &block, &length, &offset);
+            if (r == ARCHIVE_EOF)
+                break;
+            if (r != ARCHIVE_OK) {
+                // A warning here is a damaged entry (a checksum that does not match, say).
+                discard();
+                *error = QStringLiteral("%1: %2").arg(name, ArchiveError(a));
+                return false;
+            }
+            if (length > 0 && !WriteAll(out.Get(), static_cast<const char *>(block), length, offset)) {
+                const QString why = Errno();
+                discard();
+                *error = QStringLiteral("cannot write %1: %2").arg(name, why);
+                return false;
+            }
+            end = qMax<int64_t>(end, offset + int64_t(length));
+            percent(end);
+        }
+        // A sparse tail is still part of the file.
+        if (size > end && ::ftruncate(out.Get(), size) != 0) {
+            const QString why = Errno();
+            discard();
+            *error = QStringLiteral("cannot write %1: %2").arg(name, why);
+            return false;
+        }
+        ::fchmod(out.Get(), mode_t(archive_entry_perm(e)) & 0777 & ~ProcessUmask());
+        if (archive_entry_mtime_is_set(e)) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {archive_entry_mtime(e), archive_entry_mtime_nsec(e)}};
+            ::futimens(out.Get(), times);
+        }
+        if (::close(out.Release()) != 0) {
+            const QString why = Errno();
+            discard();
+            *error = QStringLiteral("cannot write %1: %2").arg(name, why);
+            return false;
+        }
+        if (::renameat(folder.Get(), tmp.constData(), folder.Get(), base.constData()) != 0) {
+            const QString why = Errno();
+            discard();
+            *error = QStringLiteral("cannot replace %1: %2").arg(name, why);
+            return false;
+        }
+        percent(size > 0 ? size : 0);
+        return true;
+    }
+
+    bool Entry(archive_entry *e)
+    {
+        const QString name = EntryName(e);
+        QStringList parts;
+        QString why;
+        if (!SafeParts(name, &parts, &why)) {
+            *error = QStringLiteral("refused entry \"%1\": %2").arg(name, why);
+            return false;
+        }
+        if (archive_entry_hardlink(e) || archive_entry_filetype(e) == AE_IFLNK) {
+            *error = QStringLiteral("refused entry \"%1\": a link").arg(name);
+            return false;
+        }
+        if (archive_entry_is_encrypted(e)) {
+            *error = QStringLiteral("refused entry \"%1\": encrypted").arg(name);
+            return false;
+        }
+        const auto type = archive_entry_filetype(e);
+        if (type == AE_IFDIR) {
+            TFd folder = OpenFolders(root, parts, error);
+            return folder.Get() >= 0;
+        }
+        if (type != AE_IFREG && type != 0) {
+            *error = QStringLiteral("refused entry \"%1\": not a file or folder").arg(name);
+            return false;
+        }
+        if (parts.isEmpty()) {
+            *error = QStringLiteral("refused entry \"%1\": a file without a name").arg(name);
+            return false;
+        }
+        return File(e, name, parts);
+    }
+};
+
+} // namespace
+
+bool ListArchive(const QString &path, TArchiveKind kind, QList<TArchiveEntry> *entries, QString *error)
+{
+    QString dummy;
+    QString &why = error ? *error : dummy;
+    TUtf8ThreadLocale utf8;
+    entries->clear();
+    TArchivePtr a = OpenReader(path, kind, &why);
+    if (!a)
+        return false;
+    for (;;) {
+        archive_entry *e = nullptr;
+        const int r = archive_read_next_header(a.get(), &e);
+        if (r == ARCHIVE_EOF)
+            return true;
+        if (r < ARCHIVE_WARN) {
+            why = QStringLiteral("%1: %2").arg(path, ArchiveError(a.get()));
+            return false;
+        }
+        TArchiveEntry entry;
+        entry.Name = EntryName(e);
+        entry.Folder = archive_entry_filetype(e) == AE_IFDIR;
+        entry.Size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
+        entries->append(entry);
+        if (entries->size() > 1000000) {
+            why = QStringLiteral("%1: too many entries").arg(path);
+            return false;
+        }
+    }
+}
+
+bool ExtractArchive(const QString &path, TArchiveKind kind, const QString &folder, const TExtractHooks &hooks,
+                    QString *error)
+{
+    QString dummy;
+    QString &why = error ? *error : dummy;
+    TUtf8ThreadLocale utf8;
+    TArchivePtr a = OpenReader(path, kind, &why);
+    if (!a)
+        return false;
+    if (!QDir().mkpath(folder)) {
+        why = QStringLiteral("cannot make folder %1").arg(folder);
+        return false;
+    }
+    const QByteArray rootName = QFile::encodeName(folder);
+    TFd root(::open(rootName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.Get() < 0) {
+        why = QStringLiteral("cannot open folder %1: %2").arg(folder, Errno());
+        return false;
+    }
+    if (hooks.OnStart)
+        hooks.OnStart();
+    TExtractor x{a.get(), root.Get(), hooks, &why};
+    for (;;) {
+        archive_entry *e = nullptr;
+        const int r = archive_read_next_header(a.get(), &e);
+        if (r == ARCHIVE_EOF)
+            return true;
+        if (r < ARCHIVE_WARN) {
+            why = QStringLiteral("%1: %2").arg(path, ArchiveError(a.get()));
+            return false;
+        }
+        if (x.Stopped()) {
+            why = QStringLiteral("stopped");
+            return false;
+        }
+        if (!x.Entry(e)) {
+            Trace(QStringLiteral("解压失败 %1 %2").arg(path, why));
+            return false;
+        }
+    }
+}
+
+bool CheckArchiveLayer(QString *error, const char *utf8Locale)
+{
+    QString dummy;
+    QString &why = error ? *error : dummy;
+    TUtf8ThreadLocale utf8(utf8Locale);
+    if (!utf8.Ok()) {
+        why = QStringLiteral("no locale %1 for UTF-8 entry names").arg(QLatin1StringView(utf8Locale));
+        return false;
+    }
+    TArchivePtr a(archive_read_new());
+    if (!a) {
+        why = QStringLiteral("no archive reader");
+        return false;
+    }
+    if (archive_read_support_format_zip(a.get()) != ARCHIVE_OK ||
+        archive_read_support_format_rar(a.get()) != ARCHIVE_OK ||
+        archive_read_support_format_rar5(a.get()) != ARCHIVE_OK) {
+        why = QStringLiteral("archive readers missing: %1").arg(ArchiveError(a.get()));
+        return false;
+    }
+    return true;
+}
+
+// ---- TZipReader
+
+bool TZipReader::ReadZip(QString *error)
+{
+    return ListArchive(FZipName, TArchiveKind::akZip, &FEntries, error);
+}
+
+bool TZipReader::Unzip(QString *error)
+{
+    TExtractHooks hooks;
+    hooks.OnStart = OnStartUnzip;
+    hooks.OnFilePercent = OnFilePercentDone;
+    hooks.Stop = Stop;
+    return ExtractArchive(FZipName, TArchiveKind::akZip, FDestDir, hooks, error);
+}
+
+// ---- TRarReader
+
+bool TRarReader::OpenArchive(const QString &path, QString *error)
+{
+    QList<TArchiveEntry> entries;
+    if (!ListArchive(path, TArchiveKind::akRar, &entries, error))
+        return false;
+    FPath = path;
+    if (OnListFile)
+        for (const TArchiveEntry &e : entries)
+            OnListFile(e);
+    return true;
+}
+
+bool TRarReader::ExtractAll(const QString &folder, QString *error)
+{
+    if (FPath.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no archive opened");
+        return false;
+    }
+    TExtractHooks hooks;
+    hooks.Stop = Stop;
+    return ExtractArchive(FPath, TArchiveKind::akRar, folder, hooks, error);
+}
+
+} // namespace vantor
