@@ -43,6 +43,17 @@
 #define VANTOR_HANDSHAKE_KEY2_TEXT "wkLb07hmxqdEhGW4xdwdVtLmhbfhXn2uu0jAIlD+e+m94diPZ6mYe1mh0tKE"
 #endif
 
+// Fixed addresses of outside services that the update tools scrape: the 360 net disk's share
+// service (the tool appends "/share/downloadfile?nid=...&shorturl=...") and the album service's
+// picture-detail page (the tool appends the album's picture sign). Tests and the demo point them
+// at the simulator through the environment variables of the same names (update/outsideservices.h).
+#ifndef VANTOR_NETDISK360_SERVICE
+#define VANTOR_NETDISK360_SERVICE "https://yunpan.360.cn"
+#endif
+#ifndef VANTOR_ALBUM_DETAIL_URL
+#define VANTOR_ALBUM_DETAIL_URL "https://xiangce.baidu.com/picture/detail/"
+#endif
+
 namespace vantor {
 
 inline constexpr char kRecordPass1[] = VANTOR_RECORD_PASS1; // outer layer, deciphered first
@@ -55,6 +66,9 @@ inline constexpr char kEnvFileKey[] = VANTOR_ENV_KEY;
 static_assert(sizeof(kFixedPass) - 1 == 219, "the fixed passphrase has 219 characters");
 static_assert(sizeof(kStartRecordPass) - 1 == 73, "the start-record passphrase has 73 characters");
 static_assert(sizeof(kEnvFileKey) - 1 <= 16, "the environment file's key fills at most 16 bytes");
+
+inline constexpr char kNetDisk360Service[] = VANTOR_NETDISK360_SERVICE;
+inline constexpr char kAlbumDetailUrl[] = VANTOR_ALBUM_DETAIL_URL;
 
 inline constexpr char kInstanceMutexFormat[] = "_Vantor_LOGIN_%1";
 inline constexpr char kSplashWindowClass[] = "TSplashForm_Login_Vantorix";

@@ -4,6 +4,7 @@
 #include "docs.h"
 #include "gate.h"
 #include "simhost.h"
+#include "updatehosts.h"
 
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@ void RegisterServices(sim::TSimHost &host)
 {
     host.Add(std::make_unique<sim::TDocsService>());
     host.Add(std::make_unique<sim::TGateService>());
+    host.Add(std::make_unique<sim::TUpdateHostsService>());
 }
 
 } // namespace
