@@ -179,7 +179,7 @@ QString BuildReplaceShell(const TReplacePlan &plan, QString *error)
     return s.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-bool RunReplaceScript(const TReplacePlan &plan, QString *scriptPath, QString *error)
+bool WriteReplaceScript(const TReplacePlan &plan, QString &scriptPath, QString *error)
 {
     const auto fail = [error](const QString &why) {
         if (error)
@@ -215,7 +215,15 @@ bool RunReplaceScript(const TReplacePlan &plan, QString *scriptPath, QString *er
         file.remove();
         return fail(QStringLiteral("cannot write %1: %2").arg(path, why));
     }
-    file.close();
+    scriptPath = path;
+    return true;
+}
+
+bool RunReplaceScript(const TReplacePlan &plan, QString *scriptPath, QString *error)
+{
+    QString path;
+    if (!WriteReplaceScript(plan, path, error))
+        return false;
 #ifdef Q_OS_WIN
     const QString program = path;
     const QStringList arguments;
@@ -224,10 +232,12 @@ bool RunReplaceScript(const TReplacePlan &plan, QString *scriptPath, QString *er
     const QStringList arguments{path};
 #endif
     qint64 pid = 0;
-    const int rc = platform::StartDetachedProcess(program, arguments, temp, &pid);
+    const int rc = platform::StartDetachedProcess(program, arguments, platform::TempFolder(), &pid);
     if (rc != 0) {
         QFile::remove(path);
-        return fail(QStringLiteral("cannot start %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(rc))));
+        if (error)
+            *error = QStringLiteral("cannot start %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(rc)));
+        return false;
     }
     Trace(QStringLiteral("replacement script %1 started (pid %2)").arg(path).arg(pid));
     if (scriptPath)

@@ -58,8 +58,13 @@ QString BuildReplaceShell(const TReplacePlan &plan, QString *error = nullptr);
 // `text` as one single-quoted shell word.
 QString ShellQuote(const QString &text);
 
-// Writes this platform's script into the temporary folder under a fresh GUID name and starts it
-// detached. False, with `error` set, when it cannot be written or started; nothing is left then.
+// Writes this platform's script into the temporary folder under a fresh GUID name (the GUID also
+// names the staged files when the plan has no StagingSuffix). False, with `error` set, when the
+// plan is refused or the file cannot be written; nothing is left then.
+bool WriteReplaceScript(const TReplacePlan &plan, QString &scriptPath, QString *error = nullptr);
+
+// WriteReplaceScript, then the script started detached (on POSIX by /bin/sh, in the temporary
+// folder). False, with `error` set, when it cannot be written or started; nothing is left then.
 bool RunReplaceScript(const TReplacePlan &plan, QString *scriptPath = nullptr, QString *error = nullptr);
 
 } // namespace vantor
