@@ -106,6 +106,8 @@ void TUpdateFlow::UpdateBgFiles()
 
 void TUpdateFlow::UpdateAll()
 {
+    if (FManager)
+        return;
     if (CountOf(dtSystem) > 0) {
         connect(
             this, &TUpdateFlow::Finished, this, [this] { RunBgThenEnd(); }, Qt::SingleShotConnection);

@@ -100,7 +100,8 @@ struct TUpdateFlowContext {
 
 // The system-file and the background-file flows. Each creates a manager for one walk, shows its
 // progress and texts and ends with its closing text ("更新异常..." when the walk broke off).
-// Finished follows once per flow, from the event loop.
+// Finished follows once per flow, from the event loop. One flow runs at a time: a start while one
+// runs is ignored (and gets no Finished of its own).
 class TUpdateFlow : public QObject {
     Q_OBJECT
 public:
