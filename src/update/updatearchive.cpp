@@ -2,7 +2,7 @@
 
 namespace vantor {
 
-bool ExtractArchive(const QString &archive, const QString &folder, std::vector<TArchiveEntry> &entries, QString &error)
+bool UnpackArchive(const QString &archive, const QString &folder, std::vector<TUnpackedEntry> &entries, QString &error)
 {
     // The archive readers are not part of this build yet; until they are, every archive entry of
     // the catalogue fails to install, and says so.

@@ -7,7 +7,7 @@
 
 namespace vantor {
 
-struct TArchiveEntry {
+struct TUnpackedEntry {
     QString Name; // path inside the archive, '/' between folders, no leading '/'
     bool Folder = false;
 };
@@ -16,6 +16,6 @@ struct TArchiveEntry {
 // with their folders; no entry may leave `folder`. `entries` receives every entry, folders
 // included, in archive order. False, with `error` set, when the archive cannot be read or an
 // entry cannot be written; entries written before stay.
-bool ExtractArchive(const QString &archive, const QString &folder, std::vector<TArchiveEntry> &entries, QString &error);
+bool UnpackArchive(const QString &archive, const QString &folder, std::vector<TUnpackedEntry> &entries, QString &error);
 
 } // namespace vantor

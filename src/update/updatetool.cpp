@@ -293,11 +293,14 @@ void TUpdateTool::Unpack()
         throw EUpdateError(QStringLiteral("the archive was unpacked before"));
     FUnpacked = true;
     FExtractPath = platform::TempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QLatin1Char('/');
-    std::vector<TArchiveEntry> entries;
+    std::vector<TUnpackedEntry> entries;
     QString error;
-    const bool ok = ExtractArchive(FTempFileName, FExtractPath, entries, error);
-    for (const TArchiveEntry &e : entries) {
-        FFileList << e.Name;
+    const bool ok = UnpackArchive(FTempFileName, FExtractPath, entries, error);
+    for (const TUnpackedEntry &e : entries) {
+        // Archives made on Windows may separate folders with '\'; the reader unpacks them as folders.
+        FFileList << (kNativePathStyle == TPathStyle::Posix
+                          ? QString(e.Name).replace(QLatin1Char('\\'), QLatin1Char('/'))
+                          : e.Name);
         FFileIsFolder.push_back(e.Folder);
     }
     if (!ok) {
