@@ -100,14 +100,17 @@ QString FileMD5(const QString &path, QString *error)
             *error = file.errorString();
         return QString();
     }
-    std::unique_ptr<Botan::HashFunction> md5 = Botan::HashFunction::create_or_throw("MD5");
+    // One hash object per thread, like the buffers; final() leaves it ready for the next file.
+    thread_local std::unique_ptr<Botan::HashFunction> md5 = Botan::HashFunction::create_or_throw("MD5");
     const bool ok = file.size() >= kReadAheadFrom ? HashWithReadAhead(file, *md5) : HashInTurn(file, *md5);
+    uint8_t digest[16];
+    md5->final(digest);
     if (!ok) {
         if (error)
             *error = file.errorString();
         return QString();
     }
-    return QString::fromStdString(Botan::hex_encode(md5->final(), true));
+    return QString::fromStdString(Botan::hex_encode(digest, sizeof digest, true));
 }
 
 bool SameDigest(const QString &a, const QString &b)
