@@ -53,6 +53,17 @@
 #define VANTOR_ACCOUNT_SIGN_KEY "Hk3mWq8ZsT1yLnB5vXc0RpJ9dGf4aEu7NiY2oKw6MhQzSjD8tVbC1rUe5lFx3gAy"
 #endif
 
+// Fixed addresses of outside services that the update tools scrape: the 360 net disk's share
+// service (the tool appends "/share/downloadfile?nid=...&shorturl=...") and the album service's
+// picture-detail page (the tool appends the album's picture sign). Tests and the demo point them
+// at the simulator through the environment variables of the same names (update/outsideservices.h).
+#ifndef VANTOR_NETDISK360_SERVICE
+#define VANTOR_NETDISK360_SERVICE "https://yunpan.360.cn"
+#endif
+#ifndef VANTOR_ALBUM_DETAIL_URL
+#define VANTOR_ALBUM_DETAIL_URL "https://xiangce.baidu.com/picture/detail/"
+#endif
+
 namespace vantor {
 
 inline constexpr char kRecordPass1[] = VANTOR_RECORD_PASS1; // outer layer, deciphered first
@@ -68,6 +79,8 @@ static_assert(sizeof(kEnvFileKey) - 1 <= 16, "the environment file's key fills a
 
 inline constexpr char AccountServiceBase[] = VANTOR_ACCOUNT_SERVICE_BASE;
 inline constexpr char AccountSignKey[] = VANTOR_ACCOUNT_SIGN_KEY;
+inline constexpr char kNetDisk360Service[] = VANTOR_NETDISK360_SERVICE;
+inline constexpr char kAlbumDetailUrl[] = VANTOR_ALBUM_DETAIL_URL;
 
 inline constexpr char kInstanceMutexFormat[] = "_Vantor_LOGIN_%1";
 inline constexpr char kSplashWindowClass[] = "TSplashForm_Login_Vantorix";

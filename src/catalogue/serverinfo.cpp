@@ -3,6 +3,9 @@
 #include "base/jsonlenient.h"
 #include "base/trace.h"
 #include "catalogue/tracetext.h"
+#include "catalogue/updateentries.h"
+
+#include <QJsonDocument>
 
 namespace vantor {
 
@@ -48,6 +51,39 @@ void TServerInfo::LoadModInfoFromJSONString(const QString &Source)
     FPayURL = FModinfo.HomeUrl();
     FHomeURL = FModinfo.HomeUrl();
     FContactURL = FModinfo.HelpUrl();
+    // The update members live beside the mod info's own; InitModinfo has accepted the text.
+    const QJsonDocument doc = QJsonDocument::fromJson(Source.toUtf8());
+    if (doc.isObject())
+        LoadUpdateEntries(doc.object(), *this);
+}
+
+std::vector<TUpdateEntry> TServerInfo::UpdateEntries() const
+{
+    std::vector<TUpdateEntry> entries;
+    entries.reserve(std::size_t(FUpdateItems.Count()));
+    for (int i = 0; i < FUpdateItems.Count(); ++i)
+        entries.push_back(FUpdateItems.GetItem(i)->Entry());
+    return entries;
+}
+
+TSelfUpdateEntry TServerInfo::SelfUpdateEntry() const
+{
+    TSelfUpdateEntry e;
+    e.LoginVerURL = FLoginVerURL;
+    e.LoginVerFile = FLoginVerFile;
+    e.LoginVerMD5 = FLoginVerMD5;
+    e.LoginVerKind = FLoginVerKind;
+    e.LoginVerZip = FLoginVerZip;
+    return e;
+}
+
+void TServerInfo::SetSelfUpdateEntry(const TSelfUpdateEntry &entry)
+{
+    FLoginVerURL = entry.LoginVerURL;
+    FLoginVerFile = entry.LoginVerFile;
+    FLoginVerMD5 = entry.LoginVerMD5;
+    FLoginVerKind = entry.LoginVerKind;
+    FLoginVerZip = entry.LoginVerZip;
 }
 
 void TServerInfo::LoadServerListFromJSONString(const QString &Source)

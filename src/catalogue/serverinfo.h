@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace vantor {
 
 enum TDisplaySize { dsNormal, ds1024, ds800 };
@@ -22,7 +24,9 @@ public:
     // display defaults back and switches the mini mode off. Documents, resource folder and limits stay.
     void Clear();
 
-    // Loads the mod info and copies its web addresses. EDocumentError passes through.
+    // Loads the mod info, copies its web addresses and takes its optional update members (the
+    // "updates" entries and the self-update values, see catalogue/updateentries.h).
+    // EDocumentError passes through; the update members are then not read.
     void LoadModInfoFromJSONString(const QString &Source);
     // Loads the server list and appends its servers (the list is not cleared here; the caller
     // clears the catalogue first). A server whose port or state is not a decimal integer, or whose
@@ -47,6 +51,9 @@ public:
 
     QString ResFolder() const { return FResFolder; }
     void SetResFolder(const QString &folder); // empty -> "VantorResource\"
+
+    // The update entries as values, in collection order, for the update layer.
+    std::vector<TUpdateEntry> UpdateEntries() const;
 
     int FileCount() const { return FUpdateItems.Count(); }
     int SysFileCount() const { return FUpdateItems.CountOf(dtSystem); }
@@ -81,6 +88,8 @@ public:
     void SetLoginVerURL(const QString &v) { FLoginVerURL = v; }
     QString LoginVerFile() const { return FLoginVerFile; }
     void SetLoginVerFile(const QString &v) { FLoginVerFile = v; }
+    TSelfUpdateEntry SelfUpdateEntry() const;
+    void SetSelfUpdateEntry(const TSelfUpdateEntry &entry);
 
     // client limits and start-record values
     quint8 ClientType() const { return FClientType; }

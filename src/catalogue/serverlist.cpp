@@ -45,6 +45,32 @@ void TUpdateItem::AssignTo(TuCollectionItem &target) const
     TuCollectionItem::AssignTo(target); // name and Enable
 }
 
+TUpdateEntry TUpdateItem::Entry() const
+{
+    TUpdateEntry e;
+    e.Url = FUrl;
+    e.Code = FCode;
+    e.Zip = FZip;
+    e.FileName = FFileName;
+    e.Path = FPath;
+    e.UPKind = FUPKind;
+    e.DownType = FDownType;
+    e.Enable = Enable();
+    return e;
+}
+
+void TUpdateItem::SetEntry(const TUpdateEntry &entry)
+{
+    FUrl = entry.Url;
+    FCode = entry.Code;
+    FZip = entry.Zip;
+    FFileName = entry.FileName;
+    FPath = entry.Path;
+    FUPKind = entry.UPKind;
+    FDownType = entry.DownType;
+    SetEnable(entry.Enable);
+}
+
 int TUpdateItems::CountOf(TutDownType type) const
 {
     int n = 0;

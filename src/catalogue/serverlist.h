@@ -1,13 +1,11 @@
 #pragma once
 // The catalogue's collections: servers, update entries and protected files.
+#include "base/updateentry.h"
 #include "catalogue/collection.h"
 
 #include <QString>
 
 namespace vantor {
-
-enum TupDownKind { dkHttp, dkBAIDUNetDisk, dt360NetDisk, dkFtp, dkAlbum };
-enum TutDownType { dtSystem, dtBackground, dtDownIfNeed };
 
 class TServerItem : public TuCollectionItem {
 public:
@@ -86,6 +84,10 @@ public:
     void SetDownType(TutDownType v) { FDownType = v; }
 
     void AssignTo(TuCollectionItem &target) const override;
+
+    // The entry's values, Enable included, for the update layer.
+    TUpdateEntry Entry() const;
+    void SetEntry(const TUpdateEntry &entry);
 
 private:
     QString FUrl;

@@ -1,4 +1,5 @@
 #include "docs.h"
+#include "updatehosts.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,7 @@ std::string TDocsService::DemoModInfo(const std::string &base)
         {QStringLiteral("currVersion"), 1},
         {QStringLiteral("reviewVersion"), 0},
         {QStringLiteral("modData"), QJsonArray{mod}},
+        {QStringLiteral("updates"), TUpdateHostsService::DemoUpdateEntries(base)},
     };
     return ToGbk(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
 }

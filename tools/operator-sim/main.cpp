@@ -6,6 +6,7 @@
 #include "gate.h"
 #include "mirror.h"
 #include "simhost.h"
+#include "updatehosts.h"
 
 #include <csignal>
 #include <cstdio>
@@ -30,6 +31,7 @@ void RegisterServices(sim::TSimHost &host)
     host.Add(std::move(accounts));
     host.Add(std::move(gates));
     host.Add(std::make_unique<sim::TMirrorService>());
+    host.Add(std::make_unique<sim::TUpdateHostsService>());
 }
 
 } // namespace

@@ -1,0 +1,219 @@
+#include "update/selfupdate.h"
+
+#include "base/trace.h"
+#include "platform/paths.h"
+#include "update/md5file.h"
+#include "update/updatetool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vantor {
+namespace {
+
+QString WithSlash(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+// LoginVerFile names a file beside the launcher, nothing else.
+bool PlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+} // namespace
+
+bool NeedSelfUpdate(const QString &code, const QString &runningExe)
+{
+    return !SameDigest(code, FileMD5(runningExe));
+}
+
+QString CurrentProcessStartTime()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray line = stat.read(4096);
+    // The command name in parentheses may hold blanks and parentheses; the fields after its last
+    // closing parenthesis start with field 3, so the start time (field 22) is the 20th of them.
+    const qsizetype close = line.lastIndexOf(") ");
+    if (close < 0)
+        return QString();
+    const QList<QByteArray> fields = line.mid(close + 2).simplified().split(' ');
+    return fields.size() >= 20 ? QString::fromLatin1(fields[19]) : QString();
+}
+
+TSelfUpdate::TSelfUpdate(TSelfUpdateContext context, QObject *parent) : QObject(parent), FContext(std::move(context)) {}
+
+TSelfUpdate::~TSelfUpdate() = default;
+
+void TSelfUpdate::Print(const QString &text)
+{
+    if (FContext.Print)
+        FContext.Print(mtNormal, text);
+}
+
+void TSelfUpdate::UpdateMySelf()
+{
+    if (FRunning)
+        return;
+    FRunning = true;
+    FResult = false;
+    FReason.clear();
+    const TSelfUpdateEntry &e = FContext.Entry;
+    if (e.LoginVerURL.isEmpty()) {
+        End(false, QStringLiteral("no launcher address in the catalogue"));
+        return;
+    }
+    Print(QStringLiteral("检查登陆器版本..."));
+    // Without a digest the download could not be checked, and every start would update again.
+    if (e.LoginVerMD5.isEmpty()) {
+        End(false, QStringLiteral("LoginVerMD5 is empty: a download could not be checked"));
+        return;
+    }
+    if (!PlainFileName(e.LoginVerFile)) {
+        End(false, QStringLiteral("LoginVerFile \"%1\" is not a plain file name").arg(e.LoginVerFile));
+        return;
+    }
+    FEntry = TUpdateEntry();
+    FEntry.Url = e.LoginVerURL;
+    FEntry.Zip = e.LoginVerZip;
+    FEntry.UPKind = e.LoginVerKind;
+    FEntry.FileName = e.LoginVerFile;
+    FEntry.Code = e.LoginVerMD5;
+    try {
+        FTool = TUpdateTool::CreateTool(FEntry, FContext.Network, FContext.Services);
+    } catch (const EUpdateError &err) {
+        End(false, QString::fromStdString(err.what()));
+        return;
+    }
+    if (!FTool) {
+        End(false, QStringLiteral("no update tool for kind %1").arg(int(e.LoginVerKind)));
+        return;
+    }
+    FTool->SetHomePath(FContext.HomePath);
+    // The script moves the download later; what is not moved is removed in End.
+    FTool->SetDeleteTempFile(false);
+    connect(FTool.get(), &TUpdateTool::Progress, this, [this](const TUpdateEntry &, qint64 all, qint64 position) {
+        if (FContext.Progress)
+            FContext.Progress(all, position);
+    });
+    connect(FTool.get(), &TUpdateTool::PrintText, this, [this](const TUpdateEntry &, const QString &t) { Print(t); });
+    const QString running = FContext.RunningExe;
+    FTool->SetCheckUpdateEvent(
+        [running](const TUpdateEntry &entry, bool &need) { need = NeedSelfUpdate(entry.Code, running); });
+    if (!FTool->CheckNeedUpdate()) {
+        End(false, QStringLiteral("the running launcher matches LoginVerMD5"));
+        return;
+    }
+    Print(QStringLiteral("开始下载登陆器..."));
+    FTool->Prepare(
+        [this] { FTool->DoDownload([this](bool ok, const QString &raised) { AfterDownload(ok, raised); }); });
+}
+
+void TSelfUpdate::AfterDownload(bool ok, const QString &raised)
+{
+    if (!raised.isEmpty() || !ok) {
+        End(false, raised.isEmpty() ? QStringLiteral("the download failed") : raised);
+        return;
+    }
+    Install();
+}
+
+void TSelfUpdate::Install()
+{
+    QStringList sources;
+    try {
+        FTool->ExtractFiles(sources);
+    } catch (const EUpdateError &err) {
+        End(false, QString::fromStdString(err.what()));
+        return;
+    }
+    const QString home = WithSlash(FContext.HomePath);
+    const QString extract = FTool->ExtractPath();
+    QStringList destinations;
+    if (FEntry.Zip) {
+        // The script cannot put a folder in place, nor a file into a folder that does not exist:
+        // such an archive is refused before anything is replaced.
+        const std::vector<bool> &folders = FTool->FileIsFolder();
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            if (std::size_t(i) < folders.size() && folders[std::size_t(i)]) {
+                End(false, QStringLiteral("the launcher archive holds the folder %1").arg(sources[i]));
+                return;
+            }
+            QString relative = sources[i];
+            const qsizetype at = relative.indexOf(extract);
+            if (at >= 0)
+                relative.remove(at, extract.size());
+            const QString destination = home + relative;
+            if (!QFileInfo(QFileInfo(destination).absolutePath()).isDir() || QFileInfo(destination).isDir()) {
+                End(false, QStringLiteral("no folder for %1 from the launcher archive").arg(destination));
+                return;
+            }
+            destinations << destination;
+        }
+    } else {
+        destinations << home + FEntry.FileName;
+    }
+    const QString newExe = home + FEntry.FileName;
+    const qsizetype launcher = destinations.indexOf(newExe);
+    if (launcher < 0) {
+        End(false, QStringLiteral("the launcher archive has no %1").arg(FEntry.FileName));
+        return;
+    }
+    const QString digest = FileMD5(sources[launcher]);
+    if (!SameDigest(digest, FEntry.Code)) {
+        End(false, QStringLiteral("the downloaded launcher's MD5 %1 is not LoginVerMD5 %2").arg(digest, FEntry.Code));
+        return;
+    }
+    Print(QStringLiteral("登陆器更新完成，请重新打开登陆器"));
+
+    FPlan = TReplacePlan();
+    FPlan.OldExe = FContext.RunningExe;
+    FPlan.OldHomeExe = home + QFileInfo(FContext.RunningExe).fileName();
+    FPlan.NewExe = newExe;
+    FPlan.Destinations = destinations;
+    FPlan.Sources = sources;
+    FPlan.ExtractPath = extract;
+    FPlan.TempFolder = platform::TempFolder();
+    FPlan.Pid = FContext.Pid;
+    FPlan.PidStartTime = CurrentProcessStartTime();
+    FPlan.ExpectedMD5 = FEntry.Code;
+    QString error;
+    const bool started = FContext.RunScript ? FContext.RunScript(FPlan, &FScriptPath, &error)
+                                            : RunReplaceScript(FPlan, &FScriptPath, &error);
+    if (!started) {
+        End(false, error);
+        return;
+    }
+    End(true);
+}
+
+void TSelfUpdate::End(bool quit, const QString &reason)
+{
+    FRunning = false;
+    FResult = quit;
+    FReason = reason;
+    if (!reason.isEmpty())
+        Trace(QStringLiteral("self-update: %1").arg(reason));
+    if (FTool) {
+        if (!quit) {
+            // Nothing will move the download: it goes now.
+            FTool->DeleteFile();
+            const QString extract = FTool->ExtractPath();
+            if (FEntry.Zip && !extract.isEmpty() && WithSlash(extract) != platform::TempFolder())
+                QDir(extract).removeRecursively();
+        }
+        // End may run inside the tool's own callback: the tool goes once control is back in the loop.
+        FTool.release()->deleteLater();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, quit] { emit Finished(quit); }, Qt::QueuedConnection);
+}
+
+} // namespace vantor

@@ -1,0 +1,84 @@
+#pragma once
+// The launcher's self-update: when the catalogue names a launcher whose digest differs from the
+// running one's, it is downloaded with an update tool, checked against that digest, and a script
+// started that replaces the launcher once it has ended and starts the new one.
+#include "base/status.h"
+#include "base/updateentry.h"
+#include "update/outsideservices.h"
+#include "update/replacescript.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace vantor {
+
+class TUpdateTool;
+
+// Whether the launcher at `runningExe` must be replaced: its MD5 differs from `code` (letter
+// case aside). An unreadable launcher file counts as different.
+bool NeedSelfUpdate(const QString &code, const QString &runningExe);
+
+// The start time of this process as /proc/self/stat counts it; empty where that is not known.
+QString CurrentProcessStartTime();
+
+struct TSelfUpdateContext {
+    TSelfUpdateEntry Entry; // TServerInfo::SelfUpdateEntry()
+    QString HomePath;       // uHomePath
+    QString RunningExe;     // the running launcher's full path (platform::ExecutablePath())
+    qint64 Pid = 0;         // the running launcher's process id
+    QNetworkAccessManager *Network = nullptr;
+    // The status line (normal messages) and the current-file bar.
+    std::function<void(TMessageType, const QString &)> Print;
+    std::function<void(qint64 AllSize, qint64 APosition)> Progress;
+    TOutsideServices Services = TOutsideServices::FromSettings();
+    // Starts the script; tests replace it to look at the plan. Default: RunReplaceScript.
+    std::function<bool(const TReplacePlan &plan, QString *scriptPath, QString *error)> RunScript;
+};
+
+class TSelfUpdate : public QObject {
+    Q_OBJECT
+public:
+    explicit TSelfUpdate(TSelfUpdateContext context, QObject *parent = nullptr);
+    ~TSelfUpdate() override;
+
+    // Runs the check and, when needed, the download and the script start. Finished(quit) follows
+    // once, from the event loop: quit is true when the script runs and the application must end
+    // now. It is false (and everything downloaded is removed again) when the catalogue names no
+    // launcher, the digests match, the kind has no tool, the download fails, the digest is
+    // missing or the download does not match it, the file name is not a plain name, an archive
+    // holds folders or files whose destination folder is missing, or the script cannot start.
+    void UpdateMySelf();
+
+    bool Result() const { return FResult; }
+    // Why the last run ended without a script (for the trace and tests).
+    QString Reason() const { return FReason; }
+    // The plan handed to the script (valid once Finished(true) was emitted).
+    const TReplacePlan &Plan() const { return FPlan; }
+    QString ScriptPath() const { return FScriptPath; }
+
+signals:
+    void Finished(bool quit);
+
+private:
+    void AfterDownload(bool ok, const QString &raised);
+    void Install();
+    void End(bool quit, const QString &reason = QString());
+    void Print(const QString &text);
+
+    TSelfUpdateContext FContext;
+    TUpdateEntry FEntry; // the stand-alone entry the tool works on
+    std::unique_ptr<TUpdateTool> FTool;
+    TReplacePlan FPlan;
+    QString FScriptPath;
+    QString FReason;
+    bool FResult = false;
+    bool FRunning = false;
+};
+
+} // namespace vantor

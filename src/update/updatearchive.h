@@ -1,0 +1,21 @@
+#pragma once
+// The one place where the update tools and the self-update reach the archive readers: list an
+// archive and extract all of its entries below a folder.
+#include <QString>
+
+#include <vector>
+
+namespace vantor {
+
+struct TUnpackedEntry {
+    QString Name; // path inside the archive, '/' between folders, no leading '/'
+    bool Folder = false;
+};
+
+// Extracts every entry of `archive` below `folder` (created when missing), entries in sub-folders
+// with their folders; no entry may leave `folder`. `entries` receives every entry, folders
+// included, in archive order. False, with `error` set, when the archive cannot be read or an
+// entry cannot be written; entries written before stay.
+bool UnpackArchive(const QString &archive, const QString &folder, std::vector<TUnpackedEntry> &entries, QString &error);
+
+} // namespace vantor
