@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 
 #include <exception>
+#include <utility>
 
 namespace vantor {
 namespace {
@@ -212,8 +213,14 @@ void TCatalogueRetrieval::OnSrvListFetched()
         failure = listJob_->Error();
     } else {
         try {
-            LoadServerList(NormaliseLineBreaks(
-                http::THttpJob::DecodeByContentType(listJob_->TakeBody(), listJob_->ContentType())));
+            // Each stage lets go of the one before: the body, then the decoded text, are freed
+            // before the next copy is made (a document may be 16 MB).
+            QString text;
+            {
+                const QByteArray body = listJob_->TakeBody();
+                text = http::THttpJob::DecodeByContentType(body, listJob_->ContentType());
+            }
+            LoadServerList(NormaliseLineBreaks(std::move(text)));
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
@@ -227,11 +234,11 @@ void TCatalogueRetrieval::OnSrvListFetched()
     emit ServerListFinished(true);
 }
 
-void TCatalogueRetrieval::LoadServerList(const QString &text)
+void TCatalogueRetrieval::LoadServerList(QString text)
 {
     Trace(QStringLiteral("%1 载入服务器信息-字符串").arg(Now()));
     TServerInfo &info = *ctx_.ServerInfo;
-    info.LoadServerListFromJSONString(text);
+    info.LoadServerListFromJSONString(std::exchange(text, QString())); // the text goes before the tree is filled
 
     TDisplayValues &display = ctx_.State->Display;
     display.DispFullScreen = info.FullScreen();

@@ -70,7 +70,7 @@ public:
     void DownLoadSrvList(const QString &Url);
     // Loads a server-list text, applies the display defaults, re-reads the settings and emits
     // Loaded. EDocumentError passes through before anything past the catalogue changes.
-    void LoadServerList(const QString &text);
+    void LoadServerList(QString text);
 
     // True while a fetch runs (tests, shutdown).
     bool ModListRunning() const;

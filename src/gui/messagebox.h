@@ -15,8 +15,8 @@ using TMessageBoxFn =
 // The real, modal QMessageBox.
 void ShowMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
 
-// The colour-depth notice, shown before any window exists: the information icon and the
-// application's caption.
+// The colour-depth notice, shown before any window exists: a plain box without an icon, captioned
+// with the application's title (the launcher title). Nothing without a QApplication.
 void ShowColorDepthNotice(const QString &text);
 
 } // namespace vantor

@@ -362,6 +362,38 @@ INSTANTIATE_TEST_SUITE_P(Table, TreeSelection,
                                          Selection{"NonNumericIdsNeverMatch", 7, "[A] a1-新服 a3 [B] b1-畅通 b2 b3"}),
                          [](const testing::TestParamInfo<Selection> &i) { return std::string(i.param.name); });
 
+// The tree shows at most kMaxTreeNodes nodes (group nodes too): the servers past it stay in the
+// catalogue without a node, a group node never stands without a server, and the rest works as
+// before (the first server is selected).
+TEST_F(Retrieval, TreeNodesStopAtTheBound)
+{
+    const int perGroup = kMaxTreeNodes / 2;
+    for (int i = 0; i < 3 * perGroup; ++i) {
+        TServerItem *item = info_.ServerList().Add();
+        item->SetGroupName(QStringLiteral("G%1").arg(i / perGroup));
+        item->SetDisplayName(QStringLiteral("s%1").arg(i));
+    }
+    // A last group of one server right at the bound's edge.
+    TServerItem *last = info_.ServerList().Add();
+    last->SetGroupName(QStringLiteral("Edge"));
+    FillServerTree(view_, info_.ServerList(), state_);
+
+    ASSERT_EQ(tree_.topLevelItemCount(), 2);
+    EXPECT_EQ(tree_.topLevelItem(0)->childCount(), perGroup);
+    EXPECT_EQ(tree_.topLevelItem(1)->childCount(), kMaxTreeNodes - perGroup - 2);
+    EXPECT_EQ(tree_.currentItem(), tree_.topLevelItem(0)->child(0));
+    EXPECT_TRUE(state_.AutoConnectPending);
+    EXPECT_EQ(info_.ServerList().Count(), 3 * perGroup + 1) << "the catalogue keeps every server";
+
+    // A tree within the bound shows every node.
+    info_.Clear();
+    for (int i = 0; i < 3; ++i)
+        info_.ServerList().Add()->SetGroupName(QStringLiteral("G"));
+    FillServerTree(view_, info_.ServerList(), state_);
+    EXPECT_EQ(tree_.topLevelItemCount(), 1);
+    EXPECT_EQ(tree_.topLevelItem(0)->childCount(), 3);
+}
+
 TEST_F(Retrieval, DisabledTreeOrNoTreeLeavesAutoConnectOff)
 {
     auto r = Make(QStringLiteral("local"));
