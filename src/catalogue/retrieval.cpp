@@ -194,12 +194,16 @@ void TCatalogueRetrieval::DownLoadSrvList(const QString &Url)
     listJob_->Abort(QStringLiteral("a newer server list is fetched"));
     connect(listJob_, &http::THttpJob::Finished, this, &TCatalogueRetrieval::OnSrvListFetched);
     listJob_->SetLimits(ctx_.Limits);
+    listLoaded_ = false;
+    const int fetch = ++listFetch_;
     listJob_->Get(QNetworkRequest(QUrl(Url)));
-    // The request is on its way once the job has started.
+    // Shown from the event loop, after the caller's own messages, as the worker thread of old did;
+    // also when the fetch has failed already (the status line keeps it then), but never after
+    // the list has arrived or for a fetch a newer one replaced.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (listJob_->Running())
+        [this, fetch] {
+            if (fetch == listFetch_ && !listLoaded_)
                 Show(mtNormal, QStringLiteral("开始请求服务器列表信息"));
         },
         Qt::QueuedConnection);
@@ -230,6 +234,7 @@ void TCatalogueRetrieval::OnSrvListFetched()
         emit ServerListFinished(false);
         return;
     }
+    listLoaded_ = true;
     Show(mtNormal, QStringLiteral("服务器列表信息获取完毕"));
     emit ServerListFinished(true);
 }

@@ -101,6 +101,8 @@ private:
     http::THttpJob *modJob_ = nullptr;
     http::THttpJob *listJob_ = nullptr;
     int chainIndex_ = -1; // the address CheckServerInfo tries now; -1: no chain runs
+    int listFetch_ = 0;   // server-list fetches started so far
+    bool listLoaded_ = false;
 };
 
 } // namespace vantor
