@@ -145,6 +145,11 @@ Value Value::Text(QStringView text)
     return WString(text.toString());
 }
 
+Value Value::Text(const QString &text)
+{
+    return Text(QStringView(text));
+}
+
 Value Value::AnsiString(const QByteArray &ansi)
 {
     Value r;

@@ -85,7 +85,7 @@ public:
     // bytes); other text as vaUTF8String, or vaWString when that is shorter or the text
     // holds lone surrogates.
     static Value Text(QStringView text);
-    static Value Text(const QString &text) { return Text(QStringView(text)); }
+    static Value Text(const QString &text);
     static Value AnsiString(const QByteArray &ansi); // vaString, or vaLString above 255 bytes
     static Value WString(const QString &text);
     static Value Utf8String(const QString &text);
