@@ -31,3 +31,24 @@ function(vantor_add_test)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# vantor_fuzz_run(TARGET NAME): the CTest test "fuzz.NAME" ('/' in NAME becomes '.') runs the
+# libFuzzer target for VANTOR_FUZZ_SECONDS (default 20) on its seed corpus (fuzz/NAME/corpus) and
+# the inputs that found faults (fuzz/NAME/findings, each also run by a test of its own). New inputs
+# go to the build folder, never to the sources; a crash or a sanitizer report fails the test.
+set(VANTOR_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs under CTest")
+function(vantor_fuzz_run target name)
+  string(REPLACE "/" "." test ${name})
+  set(work ${CMAKE_BINARY_DIR}/fuzz-work/${test})
+  file(MAKE_DIRECTORY ${work}/corpus)
+  set(dirs ${work}/corpus)
+  foreach(d corpus findings)
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/fuzz/${name}/${d})
+      list(APPEND dirs ${CMAKE_SOURCE_DIR}/fuzz/${name}/${d})
+    endif()
+  endforeach()
+  add_test(NAME fuzz.${test}
+    COMMAND ${target} -max_total_time=${VANTOR_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+            -print_final_stats=1 -artifact_prefix=${work}/ ${dirs})
+  set_tests_properties(fuzz.${test} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()

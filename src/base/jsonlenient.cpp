@@ -72,18 +72,23 @@ int Int32(const QJsonValue &v, int fallback)
 
 std::optional<int> ParseDecimalInt(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 11)
+    // Leading blanks are skipped, as the toolkit's own conversion does; trailing ones are not.
+    qsizetype start = 0;
+    while (start < text.size() && text[start] == u' ')
+        ++start;
+    const QStringView digits = QStringView(text).sliced(start);
+    if (digits.isEmpty() || digits.size() > 11)
         return std::nullopt;
-    int i = 0;
-    if (text[0] == u'-' || text[0] == u'+')
+    qsizetype i = 0;
+    if (digits[0] == u'-' || digits[0] == u'+')
         i = 1;
-    if (i == text.size())
+    if (i == digits.size())
         return std::nullopt;
-    for (int k = i; k < text.size(); ++k)
-        if (text[k] < u'0' || text[k] > u'9')
+    for (qsizetype k = i; k < digits.size(); ++k)
+        if (digits[k] < u'0' || digits[k] > u'9')
             return std::nullopt;
     bool ok = false;
-    const qint64 n = text.toLongLong(&ok, 10);
+    const qint64 n = digits.toLongLong(&ok, 10);
     if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(n);

@@ -21,7 +21,8 @@ qint64 Int64(const QJsonValue &v, qint64 fallback = 0);
 // As Int64, but values outside the 32-bit range give `fallback` too.
 int Int32(const QJsonValue &v, int fallback = 0);
 
-// Strict decimal integer: optional sign and digits only, nothing else, within 32 bits.
+// Strict decimal integer: leading blanks, an optional sign and digits only, nothing else (no
+// trailing blank), within 32 bits.
 std::optional<int> ParseDecimalInt(const QString &text);
 
 // Shorthands for object members (missing keys give the empty/zero result).

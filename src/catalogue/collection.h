@@ -66,8 +66,8 @@ private:
     friend class TuCollection;
     TuCollection *FCollection;
     TuMirrorNode *FNode = nullptr;
-    int FImageIndex;
     TuMirrorListItem *FListItem = nullptr;
+    int FImageIndex;
     bool FEnable = true;
     QString FName;
 };

@@ -3,10 +3,8 @@
 #include "base/jsonlenient.h"
 #include "base/trace.h"
 #include "catalogue/documenterror.h"
+#include "catalogue/jsonreader.h"
 #include "catalogue/tracetext.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace vantor {
 
@@ -16,30 +14,35 @@ void TModinfo::InitModinfo(const QString &Source)
         return;
     if (TraceEnabled())
         Trace(TraceHead(Source));
-    const QJsonDocument doc = QJsonDocument::fromJson(Source.toUtf8());
-    if (!doc.isObject())
+    // Read in place: only the values kept below are ever built (a document may be 16 MB).
+    const QByteArray utf8 = Source.toUtf8();
+    const json::TReader doc(utf8);
+    const json::TSpan root = doc.Root();
+    if (!root.IsObject())
         return;
-    const QJsonObject root = doc.object();
 
-    resURL = json::TextOf(root, QLatin1StringView("resURL"));
-    resVer = json::TextOf(root, QLatin1StringView("resVer"));
-    refer = json::TextOf(root, QLatin1StringView("refer"));
-    urlsuffix = json::Int32Of(root, QLatin1StringView("urlsuffix"));
-    currVersion = json::Int32Of(root, QLatin1StringView("currVersion"));
-    reviewVersion = json::Int32Of(root, QLatin1StringView("reviewVersion"));
+    resURL = json::Text(doc.ValueOf(root, QLatin1StringView("resURL")));
+    resVer = json::Text(doc.ValueOf(root, QLatin1StringView("resVer")));
+    refer = json::Text(doc.ValueOf(root, QLatin1StringView("refer")));
+    urlsuffix = json::Int32(doc.ValueOf(root, QLatin1StringView("urlsuffix")));
+    currVersion = json::Int32(doc.ValueOf(root, QLatin1StringView("currVersion")));
+    reviewVersion = json::Int32(doc.ValueOf(root, QLatin1StringView("reviewVersion")));
     Trace(QStringLiteral("resURL ") + resURL);
     Trace(QStringLiteral("resVer ") + resVer);
     Trace(QStringLiteral("refer ") + refer);
 
-    const QJsonValue modData = root.value(QLatin1StringView("modData"));
-    if (!modData.isArray())
+    const json::TSpan modData = doc.Member(root, QLatin1StringView("modData"));
+    if (!modData.IsArray())
         throw EDocumentError("mod info without a \"modData\" array");
-    const QJsonArray items = modData.toArray();
-    if (items.isEmpty())
+    json::TSpan first;
+    doc.Elements(modData, [&first](json::TSpan element) {
+        first = element;
+        return false;
+    });
+    if (!first.Valid())
         return;
 
     // Only the first edition counts; later elements are ignored.
-    const QJsonObject first = items.at(0).toObject();
     struct Field {
         const char *key;
         QString TModDateItem::*member;
@@ -56,7 +59,7 @@ void TModinfo::InitModinfo(const QString &Source)
         {"helpURL", &TModDateItem::helpURL},
     };
     for (const Field &f : kFields) {
-        ModeItemAray.*f.member = json::TextOf(first, QLatin1StringView(f.key));
+        ModeItemAray.*f.member = json::Text(doc.ValueOf(first, QLatin1StringView(f.key)));
         Trace(QStringLiteral("ModeItemAray.%1 %2").arg(QLatin1StringView(f.key), ModeItemAray.*f.member));
     }
 }

@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 
 #include <exception>
+#include <utility>
 
 namespace vantor {
 namespace {
@@ -193,12 +194,16 @@ void TCatalogueRetrieval::DownLoadSrvList(const QString &Url)
     listJob_->Abort(QStringLiteral("a newer server list is fetched"));
     connect(listJob_, &http::THttpJob::Finished, this, &TCatalogueRetrieval::OnSrvListFetched);
     listJob_->SetLimits(ctx_.Limits);
+    listLoaded_ = false;
+    const int fetch = ++listFetch_;
     listJob_->Get(QNetworkRequest(QUrl(Url)));
-    // The request is on its way once the job has started.
+    // Shown from the event loop, after the caller's own messages, as the worker thread of old did;
+    // also when the fetch has failed already (the status line keeps it then), but never after
+    // the list has arrived or for a fetch a newer one replaced.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (listJob_->Running())
+        [this, fetch] {
+            if (fetch == listFetch_ && !listLoaded_)
                 Show(mtNormal, QStringLiteral("开始请求服务器列表信息"));
         },
         Qt::QueuedConnection);
@@ -212,8 +217,14 @@ void TCatalogueRetrieval::OnSrvListFetched()
         failure = listJob_->Error();
     } else {
         try {
-            LoadServerList(NormaliseLineBreaks(
-                http::THttpJob::DecodeByContentType(listJob_->TakeBody(), listJob_->ContentType())));
+            // Each stage lets go of the one before: the body, then the decoded text, are freed
+            // before the next copy is made (a document may be 16 MB).
+            QString text;
+            {
+                const QByteArray body = listJob_->TakeBody();
+                text = http::THttpJob::DecodeByContentType(body, listJob_->ContentType());
+            }
+            LoadServerList(NormaliseLineBreaks(std::move(text)));
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
@@ -223,15 +234,16 @@ void TCatalogueRetrieval::OnSrvListFetched()
         emit ServerListFinished(false);
         return;
     }
+    listLoaded_ = true;
     Show(mtNormal, QStringLiteral("服务器列表信息获取完毕"));
     emit ServerListFinished(true);
 }
 
-void TCatalogueRetrieval::LoadServerList(const QString &text)
+void TCatalogueRetrieval::LoadServerList(QString text)
 {
     Trace(QStringLiteral("%1 载入服务器信息-字符串").arg(Now()));
     TServerInfo &info = *ctx_.ServerInfo;
-    info.LoadServerListFromJSONString(text);
+    info.LoadServerListFromJSONString(std::exchange(text, QString())); // the text goes before the tree is filled
 
     TDisplayValues &display = ctx_.State->Display;
     display.DispFullScreen = info.FullScreen();

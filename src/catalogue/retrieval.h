@@ -70,7 +70,7 @@ public:
     void DownLoadSrvList(const QString &Url);
     // Loads a server-list text, applies the display defaults, re-reads the settings and emits
     // Loaded. EDocumentError passes through before anything past the catalogue changes.
-    void LoadServerList(const QString &text);
+    void LoadServerList(QString text);
 
     // True while a fetch runs (tests, shutdown).
     bool ModListRunning() const;
@@ -101,6 +101,8 @@ private:
     http::THttpJob *modJob_ = nullptr;
     http::THttpJob *listJob_ = nullptr;
     int chainIndex_ = -1; // the address CheckServerInfo tries now; -1: no chain runs
+    int listFetch_ = 0;   // server-list fetches started so far
+    bool listLoaded_ = false;
 };
 
 } // namespace vantor

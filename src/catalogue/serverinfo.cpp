@@ -94,10 +94,18 @@ void TServerInfo::LoadServerListFromJSONString(const QString &Source)
         const TServerGroupItem *group = FSrvlist.GetItem(g);
         for (int s = 0; s < group->Count(); ++s) {
             const TServerItem_JSON *server = group->GetItem(s);
+            if (FServerList.Count() >= kMaxServerEntries) {
+                // Lists loaded one after the other without Clear add up.
+                Trace(QStringLiteral("LoadServerListFromString [Error] more than %1 servers: the rest is left out")
+                          .arg(kMaxServerEntries));
+                Trace(QStringLiteral("LoadServerListFromString End"));
+                return;
+            }
             const std::optional<int> port = json::ParseDecimalInt(server->Port());
             const std::optional<int> state = json::ParseDecimalInt(server->State());
-            // A port that a TCP socket cannot take would be cut to another port when dialled.
-            if (!port || !state || *port < 0 || *port > 65535) {
+            // Only what is no decimal integer is skipped. A port that no TCP socket can take
+            // (negative, 0, past 65535) is listed; choosing that server refuses it.
+            if (!port || !state) {
                 Trace(QStringLiteral("[Error] %1-%2 %3-%4").arg(g).arg(s).arg(group->Name(), server->Srvname()));
                 continue;
             }

@@ -29,8 +29,10 @@ public:
     // EDocumentError passes through; the update members are then not read.
     void LoadModInfoFromJSONString(const QString &Source);
     // Loads the server list and appends its servers (the list is not cleared here; the caller
-    // clears the catalogue first). A server whose port or state is not a decimal integer, or whose
-    // port does not fit a TCP port, is skipped. EDocumentError passes through and adds no server.
+    // clears the catalogue first). A server whose port or state is not a decimal integer (leading
+    // blanks allowed) is skipped; a port out of the TCP range is kept, for the selection to refuse.
+    // EDocumentError passes through and adds no server. The server list never holds more than
+    // kMaxServerEntries servers; the rest is left out with a trace line.
     void LoadServerListFromJSONString(const QString &Source);
 
     TModinfo &Modinfo() { return FModinfo; }

@@ -41,15 +41,16 @@ public:
     void AssignTo(TuCollectionItem &target) const override;
 
 private:
+    // The numbers and the flag side by side: a catalogue may hold 200,000 of these.
     int FPort = 0;
+    int FState = 0;
+    bool FActive = true;
     QString FHost;
     QString FServerName;
     QString FGroupName;
     QString FKey;
     QString FDisplayName;
-    bool FActive = true;
     QString Fsrvid;
-    int FState = 0;
     QString FIP;
 };
 

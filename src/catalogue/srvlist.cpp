@@ -3,19 +3,26 @@
 #include "base/jsonlenient.h"
 #include "base/trace.h"
 #include "catalogue/documenterror.h"
+#include "catalogue/jsonreader.h"
 
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
 
 namespace vantor {
 
+TServerItem_JSON::TServerItem_JSON(std::shared_ptr<const TFields> fields) : F(std::move(fields))
+{
+    if (!F)
+        F = std::make_shared<const TFields>();
+}
+
 TServerItem_JSON::TServerItem_JSON(QString color, QString host, QString srvid, QString srvname, QString port,
                                    QString beta, QString state, QString urlsuffix, qint64 tag, qint64 mainsrvid)
-    : FColor(std::move(color)), Fsrvip(std::move(host)), Fsrvid(std::move(srvid)), Fsrvname(std::move(srvname)),
-      Fport(std::move(port)), Fbeta(std::move(beta)), Fstate(std::move(state)), Furlsuffix(std::move(urlsuffix)),
-      Fmainsrvid(mainsrvid), FTag(tag)
+    : F(std::make_shared<const TFields>(TFields{std::move(color), std::move(host), std::move(srvid), std::move(srvname),
+                                                std::move(port), std::move(beta), std::move(state),
+                                                std::move(urlsuffix), tag, mainsrvid}))
 {
 }
 
@@ -47,6 +54,8 @@ void TSrvlist::AddItem(std::unique_ptr<TServerGroupItem> group)
 void TSrvlist::Clear()
 {
     FGroup.clear();
+    FEntries = 0;
+    FProblem.clear();
 }
 
 void TSrvlist::InitServerLst(const QString &GameList)
@@ -55,72 +64,127 @@ void TSrvlist::InitServerLst(const QString &GameList)
     if (GameList.isEmpty())
         return;
     Clear();
-    const QJsonDocument doc = QJsonDocument::fromJson(GameList.toUtf8());
-    if (!doc.isObject())
+    // Read in place: only the values kept below are ever built (a document may be 16 MB).
+    const QByteArray utf8 = GameList.toUtf8();
+    const json::TReader doc(utf8);
+    const json::TSpan root = doc.Root();
+    if (!root.IsObject())
         return;
-    const QJsonObject root = doc.object();
 
-    FresURL = json::TextOf(root, QLatin1StringView("resURL"));
-    FsceneURL = json::TextOf(root, QLatin1StringView("sceneURL"));
-    FgmResURL = json::TextOf(root, QLatin1StringView("gmResURL"));
-    FresVer = json::TextOf(root, QLatin1StringView("resVer"));
-    Frefer = json::TextOf(root, QLatin1StringView("refer"));
-    FsrvRoot = json::TextOf(root, QLatin1StringView("srvRoot"));
+    FresURL = json::Text(doc.ValueOf(root, QLatin1StringView("resURL")));
+    FsceneURL = json::Text(doc.ValueOf(root, QLatin1StringView("sceneURL")));
+    FgmResURL = json::Text(doc.ValueOf(root, QLatin1StringView("gmResURL")));
+    FresVer = json::Text(doc.ValueOf(root, QLatin1StringView("resVer")));
+    Frefer = json::Text(doc.ValueOf(root, QLatin1StringView("refer")));
+    FsrvRoot = json::Text(doc.ValueOf(root, QLatin1StringView("srvRoot")));
 
-    if (!root.contains(QLatin1StringView("serverGroup")))
+    const json::TSpan groups = doc.Member(root, QLatin1StringView("serverGroup"));
+    if (!groups.Valid())
         throw EDocumentError("server list without \"serverGroup\"");
-    const QJsonValue groups = root.value(QLatin1StringView("serverGroup"));
-    if (groups.isArray()) {
-        for (const QJsonValue &g : groups.toArray()) {
-            const QJsonObject o = g.toObject();
-            AddItem(std::make_unique<TServerGroupItem>(json::TextOf(o, QLatin1StringView("name")),
-                                                       json::Int64Of(o, QLatin1StringView("tag")),
-                                                       json::Int32Of(o, QLatin1StringView("hide"))));
-        }
-    }
+    doc.Elements(groups, [&](json::TSpan g) {
+        // Whatever the element is, it makes a group; one that is no object has no values.
+        AddItem(std::make_unique<TServerGroupItem>(json::Text(doc.ValueOf(g, QLatin1StringView("name"))),
+                                                   json::Int64(doc.ValueOf(g, QLatin1StringView("tag"))),
+                                                   json::Int32(doc.ValueOf(g, QLatin1StringView("hide")))));
+        return true;
+    });
 
-    if (!root.contains(QLatin1StringView("custom")))
+    const json::TSpan custom = doc.Member(root, QLatin1StringView("custom"));
+    if (!custom.Valid())
         throw EDocumentError("server list without \"custom\"");
-    Fcustom.hideCopyright =
-        json::Int32Of(root.value(QLatin1StringView("custom")).toObject(), QLatin1StringView("hideCopyright"));
+    Fcustom.hideCopyright = json::Int32(doc.ValueOf(custom, QLatin1StringView("hideCopyright")));
 
-    const QJsonValue data = root.value(QLatin1StringView("serverData"));
-    if (!data.isArray())
+    const json::TSpan data = doc.Member(root, QLatin1StringView("serverData"));
+    if (!data.IsArray())
         throw EDocumentError("server list without a \"serverData\" array");
-    const QJsonArray servers = data.toArray();
 
-    // Every group takes every server of its tag, in document order. The elements are indexed by
-    // tag once, so a list of many groups does not rescan the whole array per group.
-    QHash<qint64, QList<QJsonObject>> byTag;
-    for (const QJsonValue &v : servers) {
-        if (!v.isObject())
-            continue; // not a server entry at all
-        const QJsonObject o = v.toObject();
-        byTag[json::Int64Of(o, QLatin1StringView("tag"))].append(o);
-    }
+    // Every group takes every server of its tag, in document order. The elements are sorted by
+    // (tag, position) once, so a list of many groups does not rescan the whole array per group.
+    struct Element {
+        qint64 tag;
+        int position;
+        json::TSpan span;
+        bool operator<(const Element &o) const { return tag != o.tag ? tag < o.tag : position < o.position; }
+    };
+    std::vector<Element> byTag;
+    int position = 0;
+    doc.Elements(data, [&](json::TSpan v) {
+        if (v.IsObject()) // anything else is no server entry at all
+            byTag.push_back({json::Int64(doc.ValueOf(v, QLatin1StringView("tag"))), position, v});
+        ++position;
+        return true;
+    });
+    std::sort(byTag.begin(), byTag.end());
 
+    // The values of an element are read when a group first lists it and shared by every group
+    // that lists it again. A hidden element (state 5) is remembered as such.
+    struct Read {
+        std::shared_ptr<const TServerItem_JSON::TFields> fields;
+        bool done = false;
+        bool ownAddress = false; // "srvip" given
+    };
+    std::vector<Read> read(byTag.size());
+    // Values that repeat from server to server (ports, states, addresses, colours) are kept once.
+    QSet<QString> common;
+    auto shared = [&common](const QString &text) {
+        if (text.isEmpty())
+            return text;
+        const auto it = common.constFind(text);
+        return it != common.cend() ? *it : *common.insert(text);
+    };
     const bool traced = TraceEnabled(); // a line per server is costly to compose for long lists
     for (const std::unique_ptr<TServerGroupItem> &group : FGroup) {
-        const auto it = byTag.constFind(group->Tag());
-        if (it == byTag.constEnd())
-            continue;
-        for (const QJsonObject &o : *it) {
-            const qint64 mainsrvid = json::Int64Of(o, QLatin1StringView("mainsrvid"));
-            QString address = QStringLiteral("s%1-%2").arg(mainsrvid).arg(FsrvRoot);
-            if (json::Int64Of(o, QLatin1StringView("state")) == 5)
-                continue; // hidden by the operator
-            const QString srvip = json::TextOf(o, QLatin1StringView("srvip"));
-            if (!srvip.isEmpty()) {
-                address = srvip;
-                if (traced)
-                    Trace(QStringLiteral("InitServerLst child node servip ") + address);
+        auto it = std::lower_bound(byTag.begin(), byTag.end(), Element{group->Tag(), -1, {}});
+        for (; it != byTag.end() && it->tag == group->Tag(); ++it) {
+            Read &r = read[size_t(it - byTag.begin())];
+            if (!r.done) {
+                r.done = true;
+                // One walk over the element's members; a repeated key counts with its last value.
+                QJsonValue state, srvip, color, srvid, srvname, port, beta, urlsuffix, mainsrvid;
+                struct Want {
+                    const char *key;
+                    QJsonValue *value;
+                };
+                const Want wanted[] = {{"state", &state}, {"srvip", &srvip},         {"name_color", &color},
+                                       {"srvid", &srvid}, {"srvname", &srvname},     {"port", &port},
+                                       {"beta", &beta},   {"urlsuffix", &urlsuffix}, {"mainsrvid", &mainsrvid}};
+                doc.Members(it->span, [&](const QString &key, json::TSpan value) {
+                    for (const Want &w : wanted)
+                        if (key == QLatin1StringView(w.key))
+                            *w.value = doc.Value(value);
+                    return true;
+                });
+                if (json::Int64(state) == 5)
+                    continue; // hidden by the operator
+                auto f = std::make_shared<TServerItem_JSON::TFields>();
+                f->mainsrvid = json::Int64(mainsrvid);
+                f->host = shared(json::Text(srvip));
+                r.ownAddress = !f->host.isEmpty();
+                if (!r.ownAddress)
+                    f->host = QStringLiteral("s%1-%2").arg(f->mainsrvid).arg(FsrvRoot);
+                f->color = shared(json::Text(color));
+                f->srvid = json::Text(srvid);
+                f->srvname = json::Text(srvname);
+                f->port = shared(json::Text(port));
+                f->beta = shared(json::Text(beta));
+                f->state = shared(json::Text(state));
+                f->urlsuffix = shared(json::Text(urlsuffix));
+                f->tag = it->tag;
+                r.fields = std::move(f);
             }
-            group->AddItem(std::make_unique<TServerItem_JSON>(
-                json::TextOf(o, QLatin1StringView("name_color")), address, json::TextOf(o, QLatin1StringView("srvid")),
-                json::TextOf(o, QLatin1StringView("srvname")), json::TextOf(o, QLatin1StringView("port")),
-                json::TextOf(o, QLatin1StringView("beta")), json::TextOf(o, QLatin1StringView("state")),
-                json::TextOf(o, QLatin1StringView("urlsuffix")), json::Int64Of(o, QLatin1StringView("tag")),
-                mainsrvid));
+            if (!r.fields)
+                continue; // hidden
+            if (FEntries >= kMaxServerEntries) {
+                FProblem = QStringLiteral("server list with more than %1 servers in its groups: the rest is left out")
+                               .arg(kMaxServerEntries);
+                Trace(QStringLiteral("InitServerLst [Error] %1").arg(FProblem));
+                Trace(QStringLiteral("InitServerLst End"));
+                return;
+            }
+            if (traced && r.ownAddress)
+                Trace(QStringLiteral("InitServerLst child node servip ") + r.fields->host);
+            group->AddItem(std::make_unique<TServerItem_JSON>(r.fields));
+            ++FEntries;
         }
     }
     Trace(QStringLiteral("InitServerLst End"));

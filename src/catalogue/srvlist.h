@@ -7,37 +7,46 @@
 
 namespace vantor {
 
+// One server of one group. Every group that lists the same "serverData" element holds its own
+// item, but the document's values are read once per element and shared between those items, so a
+// document where many groups list the same servers does not copy every value per group.
 class TServerItem_JSON {
 public:
+    // The document's values of one "serverData" element.
+    struct TFields {
+        QString color;
+        QString host; // "srvip", or the default address
+        QString srvid;
+        QString srvname;
+        QString port;
+        QString beta;
+        QString state;
+        QString urlsuffix;
+        qint64 tag = 0;
+        qint64 mainsrvid = 0;
+    };
+
+    explicit TServerItem_JSON(std::shared_ptr<const TFields> fields);
     TServerItem_JSON(QString color, QString host, QString srvid, QString srvname, QString port, QString beta,
                      QString state, QString urlsuffix, qint64 tag, qint64 mainsrvid);
 
-    QString Color() const { return FColor; }
-    QString Host() const { return Fsrvip; }
-    QString Srvid() const { return Fsrvid; }
-    QString Srvname() const { return Fsrvname; }
-    QString Port() const { return Fport; }
-    QString beta() const { return Fbeta; }
-    QString State() const { return Fstate; }
-    QString urlsuffix() const { return Furlsuffix; }
-    qint64 mainsrvid() const { return Fmainsrvid; }
-    qint64 Tag() const { return FTag; }
+    QString Color() const { return F->color; }
+    QString Host() const { return F->host; }
+    QString Srvid() const { return F->srvid; }
+    QString Srvname() const { return F->srvname; }
+    QString Port() const { return F->port; }
+    QString beta() const { return F->beta; }
+    QString State() const { return F->state; }
+    QString urlsuffix() const { return F->urlsuffix; }
+    qint64 mainsrvid() const { return F->mainsrvid; }
+    qint64 Tag() const { return F->tag; }
     QString HomePage() const { return FHomePage; }
     void SetHomePage(const QString &v) { FHomePage = v; }
     bool Connected() const { return FConnected; }
     void SetConnected(bool v) { FConnected = v; }
 
 private:
-    QString FColor;
-    QString Fsrvip;
-    QString Fsrvid;
-    QString Fsrvname;
-    QString Fport;
-    QString Fbeta;
-    QString Fstate;
-    QString Furlsuffix;
-    qint64 Fmainsrvid = 0;
-    qint64 FTag = 0;
+    std::shared_ptr<const TFields> F;
     bool FConnected = false;
     QString FHomePage;
 };
@@ -65,13 +74,25 @@ struct TcustomRec {
     int hideCopyright = 0;
 };
 
+// Servers listed in all groups together, at most. Each group lists every server of its tag, so a
+// small document of many groups sharing one tag would make groups x servers entries; the entries
+// past this bound are left out (the catalogue and the tree above it count the same way).
+inline constexpr int kMaxServerEntries = 200000;
+
 class TSrvlist {
 public:
     // Parses the document. Empty text changes nothing; text that is not a JSON object leaves no
     // groups. Throws EDocumentError when "serverGroup" or "custom" is missing or "serverData" is
-    // missing or not an array; the groups made before the error stay.
+    // missing or not an array; the groups made before the error stay. Past kMaxServerEntries
+    // servers in all groups the rest is left out, with a document error traced and kept in
+    // Problem(); the document loads otherwise.
     void InitServerLst(const QString &GameList);
     void Clear();
+
+    // Servers in all groups.
+    int EntryCount() const { return FEntries; }
+    // What the last InitServerLst left out and why; empty when it took everything.
+    QString Problem() const { return FProblem; }
 
     int Count() const { return int(FGroup.size()); }
     // nullptr when Index is out of range.
@@ -95,6 +116,8 @@ private:
     QString FsrvRoot;
     std::vector<std::unique_ptr<TServerGroupItem>> FGroup;
     TcustomRec Fcustom;
+    int FEntries = 0;
+    QString FProblem;
 };
 
 } // namespace vantor

@@ -23,9 +23,40 @@ inline constexpr char kStreamSignature[] = "TPF0";
 inline constexpr int kSignatureSize = 4;
 // Objects, lists and collections nested deeper than this end the read with an error.
 inline constexpr int kMaxNesting = 64;
-// Objects, values and collection items in one stream. A tree node takes far more memory than the
-// one byte it may take in the stream, so the count is bounded as well (a skin has a few thousand).
-inline constexpr int kMaxNodes = 1000000;
+// What the tree of one stream may take in memory. A node takes far more memory than the byte or
+// two it may take in the stream (a set element of one letter, a list item vaFalse), so every
+// object, property, value, list item, set element and collection item is charged as it is built:
+// the size of its node and of one heap block. The bytes a node copies from the stream are not
+// charged again; the stream itself bounds them. The binary reader, the text parser and the writer
+// charge alike, so whatever is written reads back. A skin uses a few hundred KiB of this.
+inline constexpr qint64 kMaxTreeBytes = 32 * 1024 * 1024;
+
+// The charges.
+struct TreeCost {
+    static constexpr qint64 kBlock = 32; // a heap block's header and the allocator's own share
+    static constexpr qint64 kObject = qint64(sizeof(Object)) + 2 * kBlock;                 // class name, name
+    static constexpr qint64 kProperty = qint64(sizeof(Property) - sizeof(Value)) + kBlock; // its value apart
+    static constexpr qint64 kValue = qint64(sizeof(Value)) + kBlock;
+    static constexpr qint64 kSetElement = qint64(sizeof(QByteArray)) + kBlock;
+    static constexpr qint64 kItem = qint64(sizeof(CollectionItem)) + kBlock; // its order and properties apart
+};
+
+// The running total of one tree's charges.
+class TreeBudget {
+public:
+    // False once the total is past kMaxTreeBytes.
+    bool Charge(qint64 bytes)
+    {
+        used_ += bytes;
+        return used_ <= kMaxTreeBytes;
+    }
+    qint64 Used() const { return used_; }
+    // The reason given when a tree is refused.
+    static QString Refusal();
+
+private:
+    qint64 used_ = 0;
+};
 
 struct StreamError {
     qint64 offset = 0; // byte offset in the stream where the damage was found
@@ -57,7 +88,8 @@ public:
     // Returning false skips the object: its properties and children are still read and checked,
     // but not reported (no property(), no nested beginObject(), and no endObject() for it).
     virtual bool beginObject(const Object &header, int depth) = 0;
-    virtual void property(const Property &property) = 0;
+    // The property is the visitor's to keep (move from it): the reader builds each value once.
+    virtual void property(Property &&property) = 0;
     virtual void endObject() = 0;
 };
 
@@ -66,7 +98,8 @@ std::optional<StreamError> VisitBinary(QByteArrayView stream, StreamVisitor &vis
 // Writes the tree exactly as it stands (value types, widths, prefixes). Fails, with a reason, for
 // trees the binary form cannot carry: names or short strings above 255 bytes, a child position
 // without its flag or the reverse, float raw data of the wrong size, vaNull inside a list or as a
-// collection item's order, non-integer child positions or orders, nesting beyond kMaxNesting.
+// collection item's order, non-integer child positions or orders, nesting beyond kMaxNesting, and
+// trees past kMaxTreeBytes (which the reader would refuse).
 std::optional<QByteArray> WriteBinary(const Object &root, QString *error = nullptr);
 
 } // namespace vantor::skin

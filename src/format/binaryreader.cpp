@@ -93,10 +93,10 @@ public:
     }
 
 private:
-    void countNode(qsizetype at)
+    void charge(qsizetype at, qint64 bytes)
     {
-        if (++nodes_ > kMaxNodes)
-            in_.fail(at, QStringLiteral("more than %1 objects and values").arg(kMaxNodes));
+        if (!budget_.Charge(bytes))
+            in_.fail(at, TreeBudget::Refusal());
     }
 
     void checkDepth(int depth, qsizetype at)
@@ -109,7 +109,7 @@ private:
     {
         const qsizetype start = in_.pos();
         checkDepth(depth, start);
-        countNode(start);
+        charge(start, TreeCost::kObject);
         Object header;
         const quint8 first = in_.peek("object");
         if ((first & kPrefixMask) == kPrefixMask) {
@@ -133,11 +133,12 @@ private:
 
         report = report && visitor_.beginObject(header, depth);
         while (in_.peek("property list") != kEndOfList) {
+            charge(in_.pos(), TreeCost::kProperty);
             Property p;
             p.name = in_.shortString("property name");
             p.value = readValue(depth + 1);
             if (report)
-                visitor_.property(p);
+                visitor_.property(std::move(p));
         }
         in_.u8("end of properties");
         while (in_.peek("child list") != kEndOfList)
@@ -151,6 +152,7 @@ private:
     {
         std::vector<Property> props;
         while (in_.peek("item properties") != kEndOfList) {
+            charge(in_.pos(), TreeCost::kProperty);
             Property p;
             p.name = in_.shortString("property name");
             p.value = readValue(depth + 1);
@@ -164,7 +166,7 @@ private:
     {
         const qsizetype at = in_.pos();
         checkDepth(depth, at);
-        countNode(at);
+        charge(at, TreeCost::kValue);
         const quint8 t = in_.u8("value type");
         if (t > kLastValueType)
             in_.fail(at, QStringLiteral("unknown value type %1").arg(t));
@@ -232,15 +234,17 @@ private:
         }
         case ValueType::vaSet:
             for (;;) {
+                const qsizetype elementAt = in_.pos();
                 QByteArray element = in_.shortString("set element");
                 if (element.isEmpty())
                     break;
+                charge(elementAt, TreeCost::kSetElement);
                 v.set.push_back(std::move(element));
             }
             break;
         case ValueType::vaCollection:
             while (in_.peek("collection") != kEndOfList) {
-                countNode(in_.pos());
+                charge(in_.pos(), TreeCost::kItem);
                 CollectionItem item;
                 const quint8 next = in_.peek("collection item");
                 if (next == quint8(ValueType::vaInt8) || next == quint8(ValueType::vaInt16) ||
@@ -261,7 +265,7 @@ private:
 
     Cursor in_;
     StreamVisitor &visitor_;
-    int nodes_ = 0;
+    TreeBudget budget_;
 };
 
 // Builds the tree; on damage the objects still open are folded into their parents, so what was
@@ -273,7 +277,7 @@ public:
         stack_.push_back(header);
         return true;
     }
-    void property(const Property &property) override { stack_.back().properties.push_back(property); }
+    void property(Property &&property) override { stack_.back().properties.push_back(std::move(property)); }
     void endObject() override { close(); }
 
     std::optional<Object> finish()
@@ -303,6 +307,11 @@ private:
 };
 
 } // namespace
+
+QString TreeBudget::Refusal()
+{
+    return QStringLiteral("the objects and values need more than %1 MiB of memory").arg(kMaxTreeBytes / (1024 * 1024));
+}
 
 QString StreamError::toString() const
 {

@@ -13,12 +13,12 @@ struct Refusal {
 class Writer {
 public:
     QByteArray out;
-    int nodes_ = 0;
+    TreeBudget budget_;
 
     void object(const Object &o, int depth)
     {
         checkDepth(depth);
-        countNode();
+        charge(TreeCost::kObject);
         if (o.flags > 0x0F)
             refuse(QStringLiteral("object flags %1 do not fit the prefix byte").arg(o.flags));
         if (bool(o.flags & Object::ffChildPos) != o.childPos.has_value())
@@ -48,10 +48,10 @@ private:
     [[noreturn]] static void refuse(const QString &reason) { throw Refusal{reason}; }
 
     // Bounded like the reader, so that whatever is written reads back.
-    void countNode()
+    void charge(qint64 bytes)
     {
-        if (++nodes_ > kMaxNodes)
-            refuse(QStringLiteral("more than %1 objects and values").arg(kMaxNodes));
+        if (!budget_.Charge(bytes))
+            refuse(TreeBudget::Refusal());
     }
 
     static void checkDepth(int depth)
@@ -68,6 +68,7 @@ private:
     void properties(const std::vector<Property> &props, int depth)
     {
         for (const Property &p : props) {
+            charge(TreeCost::kProperty);
             if (p.name.isEmpty())
                 refuse(QStringLiteral("empty property name"));
             shortString(p.name, "property name");
@@ -117,7 +118,7 @@ private:
     void value(const Value &v, int depth)
     {
         checkDepth(depth);
-        countNode();
+        charge(TreeCost::kValue);
         if (static_cast<int>(v.type) > kLastValueType)
             refuse(QStringLiteral("unknown value type %1").arg(int(v.type)));
         out.append(char(v.type));
@@ -180,6 +181,7 @@ private:
             for (const QByteArray &e : v.set) {
                 if (e.isEmpty())
                     refuse(QStringLiteral("empty set element would end the set"));
+                charge(TreeCost::kSetElement);
                 shortString(e, "set element");
             }
             out.append('\0');
@@ -192,7 +194,7 @@ private:
                     value(*item.order, depth + 1);
                 }
                 checkDepth(depth + 1);
-                countNode();
+                charge(TreeCost::kItem);
                 out.append(char(ValueType::vaList));
                 properties(item.properties, depth + 1);
             }

@@ -172,6 +172,16 @@ std::optional<TExecutableStructure> ReadRecordFile(const QString &path, QString 
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
+    return ReadRecordFrom(f, error, where, useCache);
+}
+
+std::optional<TExecutableStructure> ReadRecordFrom(QIODevice &f, QString *error, RecordLocation *where, bool useCache)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
     qint64 distance = 0;
     if (useCache) {
         distance = g_distanceComputed ? g_cachedDistance : FindInfoTrailer(f);

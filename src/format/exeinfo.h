@@ -78,6 +78,9 @@ struct RecordLocation {
 // (a plain build), is too short, or does not decipher. `error` gets the reason.
 std::optional<TExecutableStructure> ReadRecordFile(const QString &path, QString *error = nullptr,
                                                    RecordLocation *where = nullptr, bool useCache = true);
+// The same from an open device (random access), e.g. a launcher file already read into memory.
+std::optional<TExecutableStructure> ReadRecordFrom(QIODevice &file, QString *error = nullptr,
+                                                   RecordLocation *where = nullptr, bool useCache = true);
 
 // Writes the record's main fields to the trace (nothing when tracing is off).
 void TraceRecord(const QString &path, const TExecutableStructure &record, const RecordLocation &where);

@@ -28,7 +28,7 @@ template <typename T> std::optional<T> FromRaw(const QByteArray &raw)
     return v;
 }
 
-bool HasLoneSurrogate(const QString &text)
+bool HasLoneSurrogate(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -122,7 +122,7 @@ Value Value::Ident(const QByteArray &name)
     return r;
 }
 
-Value Value::Text(const QString &text)
+Value Value::Text(QStringView text)
 {
     bool ascii = true;
     for (QChar c : text) {
@@ -134,11 +134,20 @@ Value Value::Text(const QString &text)
     if (ascii)
         return AnsiString(text.toLatin1());
     if (HasLoneSurrogate(text))
-        return WString(text);
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() < text.size() * 2)
-        return Utf8String(text);
-    return WString(text);
+        return WString(text.toString());
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() < text.size() * 2) {
+        Value r;
+        r.type = ValueType::vaUTF8String;
+        r.bytes = std::move(utf8);
+        return r;
+    }
+    return WString(text.toString());
+}
+
+Value Value::Text(const QString &text)
+{
+    return Text(QStringView(text));
 }
 
 Value Value::AnsiString(const QByteArray &ansi)

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -83,6 +84,7 @@ public:
     // Text as the toolkit's compiler stores it: pure ASCII as vaString (vaLString above 255
     // bytes); other text as vaUTF8String, or vaWString when that is shorter or the text
     // holds lone surrogates.
+    static Value Text(QStringView text);
     static Value Text(const QString &text);
     static Value AnsiString(const QByteArray &ansi); // vaString, or vaLString above 255 bytes
     static Value WString(const QString &text);

@@ -34,23 +34,37 @@ std::optional<QByteArray> Compress(const QByteArray &plain, QString *error)
 
 } // namespace
 
-QByteArray BuildSkinBlock(const QByteArray &skinFileBytes, QString *error, QString *warning)
+QByteArray BuildSkinBlock(QByteArray skinFileBytes, QString *error, QString *warning)
 {
     QByteArray stream;
     if (skinFileBytes.startsWith(kStreamSignature)) {
-        const ReadResult read = ReadBinary(skinFileBytes);
-        if (!read.ok()) {
-            const QString why = QStringLiteral("damaged component stream: %1")
-                                    .arg(read.error ? read.error->toString() : QStringLiteral("no object"));
-            if (!warning || !read.root) {
+        // Checked as the launcher reads it, without keeping the tree.
+        struct Check : StreamVisitor {
+            bool rootRead = false;
+            bool beginObject(const Object &, int) override
+            {
+                rootRead = true;
+                return false; // the rest is read and checked, not reported
+            }
+            void property(Property &&) override {}
+            void endObject() override {}
+        } check;
+        const auto damage = VisitBinary(skinFileBytes, check);
+        if (damage) {
+            const QString why = QStringLiteral("damaged component stream: %1").arg(damage->toString());
+            if (!warning || !check.rootRead) {
                 SetError(error, why);
                 return {};
             }
             *warning = why + QStringLiteral("; the launcher shows the controls read before it");
         }
-        stream = skinFileBytes;
+        stream = std::move(skinFileBytes);
     } else {
-        ParseResult parsed = ParseTextBytes(skinFileBytes);
+        // Each form goes once the next is made: file bytes, text, tree, stream.
+        QString text = DecodeTextForm(skinFileBytes);
+        skinFileBytes = QByteArray();
+        ParseResult parsed = ParseText(text);
+        text = QString();
         if (!parsed.ok()) {
             const QString why = parsed.error ? parsed.error->toString() : QStringLiteral("no object");
             if (!warning || !parsed.partial) {
@@ -67,6 +81,12 @@ QByteArray BuildSkinBlock(const QByteArray &skinFileBytes, QString *error, QStri
             return {};
         }
         stream = std::move(*compiled);
+    }
+    if (stream.size() > kMaxSkinStreamSize) {
+        SetError(error, QStringLiteral("component stream of %1 bytes, the launcher takes at most %2")
+                            .arg(stream.size())
+                            .arg(kMaxSkinStreamSize));
+        return {};
     }
     auto packed = Compress(stream, error);
     if (!packed)

@@ -48,6 +48,8 @@ ParseResult ParseText(QStringView text);
 // Bytes of a text form file: UTF-8 (a BOM is skipped); bytes that are not valid UTF-8 are read in
 // the process-wide ANSI code page.
 ParseResult ParseTextBytes(QByteArrayView bytes);
+// The text of such a file, as ParseTextBytes reads it.
+QString DecodeTextForm(QByteArrayView bytes);
 
 struct TextOptions {
     QString lineEnd = QStringLiteral("\n");

@@ -24,7 +24,8 @@ struct Token {
     int line = 1;
     int column = 1;
     QString text;       // Symbol: the word; Integer/Float: the number's characters; Char: the character
-    QString string;     // String: the decoded text
+    QString string;     // String: the decoded text, unless it is `plain`
+    QStringView plain;  // String of one quoted run without doubled quotes: that run, in the text
     QByteArray binary;  // Binary: the data
     qint64 integer = 0; // Integer
     QChar suffix;       // Float: 's', 'c', 'd' or null
@@ -89,7 +90,7 @@ public:
             number(t);
         } else if (c == u'\'' || c == u'#') {
             t.kind = Tok::String;
-            t.string = quoted();
+            quoted(t);
         } else if (c == u'{') {
             t.kind = Tok::Binary;
             t.binary = binary();
@@ -201,9 +202,23 @@ private:
             fail(t.line, col, QStringLiteral("integer out of range: %1").arg(t.text));
     }
 
-    // Quoted runs and #NNN characters, without space between them.
-    QString quoted()
+    // Quoted runs and #NNN characters, without space between them. A string that is one quoted
+    // run without doubled quotes stays a view of the text: a caption may be megabytes long, and
+    // is copied only once, into its value.
+    void quoted(Token &t)
     {
+        if (s_[pos_] == u'\'') {
+            qsizetype end = pos_ + 1;
+            while (end < s_.size() && s_[end] != u'\'' && s_[end] != u'\n' && s_[end] != u'\r')
+                ++end;
+            const bool closed = end < s_.size() && s_[end] == u'\'';
+            const bool more = closed && end + 1 < s_.size() && (s_[end + 1] == u'\'' || s_[end + 1] == u'#');
+            if (closed && !more) {
+                t.plain = s_.sliced(pos_ + 1, end - pos_ - 1);
+                pos_ = end + 1;
+                return;
+            }
+        }
         QString out;
         while (pos_ < s_.size()) {
             const QChar c = s_[pos_];
@@ -211,18 +226,20 @@ private:
                 const int col = column();
                 ++pos_;
                 for (;;) {
+                    qsizetype run = pos_;
+                    while (run < s_.size() && s_[run] != u'\'' && s_[run] != u'\n' && s_[run] != u'\r')
+                        ++run;
+                    out += s_.sliced(pos_, run - pos_);
+                    pos_ = run;
                     if (pos_ >= s_.size() || s_[pos_] == u'\n' || s_[pos_] == u'\r')
                         fail(line_, col, QStringLiteral("unterminated string"));
-                    if (s_[pos_] == u'\'') {
-                        if (pos_ + 1 < s_.size() && s_[pos_ + 1] == u'\'') {
-                            out += u'\'';
-                            pos_ += 2;
-                            continue;
-                        }
-                        ++pos_;
-                        break;
+                    if (pos_ + 1 < s_.size() && s_[pos_ + 1] == u'\'') {
+                        out += u'\'';
+                        pos_ += 2;
+                        continue;
                     }
-                    out += s_[pos_++];
+                    ++pos_;
+                    break;
                 }
             } else if (c == u'#') {
                 const int col = column();
@@ -251,7 +268,7 @@ private:
                 break;
             }
         }
-        return out;
+        t.string = std::move(out);
     }
 
     QByteArray binary()
@@ -355,10 +372,11 @@ private:
         return ahead.next().kind == Tok::Symbol;
     }
 
-    void countNode()
+    // Charged where the binary reader charges, so that text and binary agree on what fits.
+    void charge(qint64 bytes)
     {
-        if (++nodes_ > kMaxNodes)
-            error(tok_, QStringLiteral("more than %1 objects and values").arg(kMaxNodes));
+        if (!budget_.Charge(bytes))
+            error(tok_, TreeBudget::Refusal());
     }
 
     void checkDepth(int depth)
@@ -370,7 +388,7 @@ private:
     void parseObject(int depth, Object &o)
     {
         checkDepth(depth);
-        countNode();
+        charge(TreeCost::kObject);
         if (isSymbol("inherited"))
             o.flags |= Object::ffInherited;
         else if (isSymbol("inline"))
@@ -390,7 +408,7 @@ private:
             advance();
             if (tok_.kind != Tok::Integer)
                 error(tok_, QStringLiteral("child position expected"));
-            countNode();
+            charge(TreeCost::kValue);
             o.childPos = smallInteger(tok_);
             o.flags |= Object::ffChildPos;
             advance();
@@ -424,6 +442,7 @@ private:
 
     Property parseProperty(int depth)
     {
+        charge(TreeCost::kProperty);
         Property p;
         p.name = dottedName("property name");
         expectChar('=', "after the property name");
@@ -434,7 +453,7 @@ private:
     Value parseValue(int depth, bool inList)
     {
         checkDepth(depth);
-        countNode();
+        charge(TreeCost::kValue);
         const Token t = tok_;
         switch (t.kind) {
         case Tok::End:
@@ -446,13 +465,18 @@ private:
             advance();
             return floatValue(t);
         case Tok::String: {
-            QString text = t.string;
             advance();
+            if (!isChar('+'))
+                return t.plain.isNull() ? Value::Text(t.string) : Value::Text(t.plain);
+            QString text = t.plain.isNull() ? t.string : t.plain.toString();
             while (isChar('+')) {
                 advance();
                 if (tok_.kind != Tok::String)
                     error(tok_, QStringLiteral("string expected after '+'"));
-                text += tok_.string;
+                if (tok_.plain.isNull())
+                    text += tok_.string;
+                else
+                    text += tok_.plain;
                 advance();
             }
             return Value::Text(text);
@@ -486,7 +510,8 @@ private:
                         QByteArray e = tok_.text.toUtf8();
                         if (e.size() > 255)
                             error(tok_, QStringLiteral("set element longer than 255 bytes"));
-                        elements.push_back(e);
+                        charge(TreeCost::kSetElement);
+                        elements.push_back(std::move(e));
                         advance();
                     } else {
                         error(tok_, QStringLiteral("set element expected"));
@@ -497,7 +522,7 @@ private:
                 }
             }
             advance();
-            return Value::Set(elements);
+            return Value::Set(std::move(elements));
         }
         if (isChar('(')) {
             advance();
@@ -515,13 +540,13 @@ private:
                     error(tok_, QStringLiteral("'item' or '>' expected"));
                 advance();
                 checkDepth(depth + 1);
-                countNode();
+                charge(TreeCost::kItem);
                 CollectionItem item;
                 if (isChar('[')) {
                     advance();
                     if (tok_.kind != Tok::Integer)
                         error(tok_, QStringLiteral("item order expected"));
-                    countNode();
+                    charge(TreeCost::kValue);
                     item.order = smallInteger(tok_);
                     advance();
                     expectChar(']', "after the item order");
@@ -581,7 +606,7 @@ private:
 
     Lexer lex_;
     Token tok_;
-    int nodes_ = 0;
+    TreeBudget budget_;
 };
 
 } // namespace
@@ -621,7 +646,7 @@ ParseResult ParseText(QStringView text)
     return result;
 }
 
-ParseResult ParseTextBytes(QByteArrayView bytes)
+QString DecodeTextForm(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
@@ -629,7 +654,12 @@ ParseResult ParseTextBytes(QByteArrayView bytes)
     QString text = utf8(bytes);
     if (utf8.hasError())
         text = platform::FromAnsi(bytes);
-    return ParseText(text);
+    return text;
+}
+
+ParseResult ParseTextBytes(QByteArrayView bytes)
+{
+    return ParseText(DecodeTextForm(bytes));
 }
 
 std::optional<QByteArray> CompileText(QByteArrayView textBytes, QString *error)

@@ -65,10 +65,10 @@ void TMainForm::LoadFromSkinData(const TExecutableStructure &record)
 {
     state_->Display.TrueColorDisplay = platform::ScreenColorDepth() == 32;
     QString why;
-    const auto block = ReadSkinBlock(platform::ExecutablePath(), record, &why);
+    auto block = ReadSkinBlock(platform::ExecutablePath(), record, &why);
     if (!block)
         Trace(QStringLiteral("skin: %1").arg(why));
-    LoadFromSkinBlock(block ? QByteArrayView(*block) : QByteArrayView());
+    LoadFromOwnedBlock(std::move(block));
 }
 
 void TMainForm::LoadFromExecutable(const QString &executable)
@@ -80,26 +80,42 @@ void TMainForm::LoadFromExecutable(const QString &executable)
         block = ReadSkinBlock(executable, *record, &why);
     if (!block)
         Trace(QStringLiteral("skin: %1").arg(why));
-    LoadFromSkinBlock(block ? QByteArrayView(*block) : QByteArrayView());
+    LoadFromOwnedBlock(std::move(block));
 }
 
 void TMainForm::LoadFromSkinBlock(QByteArrayView block)
 {
+    LoadFromOwnedBlock(block.isEmpty() ? std::nullopt : std::optional<QByteArray>(block.toByteArray()));
+}
+
+void TMainForm::LoadFromOwnedBlock(std::optional<QByteArray> block)
+{
     std::optional<QByteArray> stream;
-    if (!block.isEmpty()) {
+    if (block && !block->isEmpty()) {
         try {
             QString why;
-            stream = skin::OpenSkinBlock(block, &why);
+            stream = skin::OpenSkinBlock(*block, &why);
             if (!stream)
                 Trace(QStringLiteral("skin: %1").arg(why));
         } catch (...) {
             stream.reset();
         }
     }
-    if (stream)
-        LoadFromSkinStream(*stream);
-    else
+    block.reset();
+    if (!stream) {
         BuildFrom(nullptr);
+        return;
+    }
+    skin::ReadResult read;
+    try {
+        read = skin::ReadBinary(*stream);
+    } catch (...) {
+        read = {};
+    }
+    stream.reset(); // the tree holds what it needs
+    if (read.error)
+        Trace(QStringLiteral("skin: %1").arg(read.error->toString()));
+    BuildFrom(read.root ? &*read.root : nullptr);
 }
 
 void TMainForm::LoadFromSkinStream(QByteArrayView stream)

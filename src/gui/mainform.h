@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QPointer>
 
+#include <optional>
 #include <vector>
 
 namespace vantor {
@@ -69,6 +70,10 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    // The same, each form of the skin let go once the next is made (block, stream, tree): a skin
+    // may be tens of megabytes in each.
+    void LoadFromOwnedBlock(std::optional<QByteArray> block);
+
     void BuildFrom(const skin::Object *root);
     void BindControls();
     void CentreOnDesktop();

@@ -46,7 +46,8 @@ void ShowColorDepthNotice(const QString &text)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    // The plain box of the toolkit's "show message": no icon, the application's title as caption.
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
     box.exec();
 }
 

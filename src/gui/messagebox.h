@@ -27,8 +27,8 @@ QMessageBox::Icon NoticeIcon(TNoticeIcon icon);
 // Shows the notice through `box`, or the real box when `box` is empty.
 void ShowNotice(const TMessageBoxFn &box, QWidget *parent, const TNotice &notice);
 
-// The colour-depth notice, shown before any window exists: the information icon and the
-// application's caption.
+// The colour-depth notice, shown before any window exists: a plain box without an icon, captioned
+// with the application's title (the launcher title). Nothing without a QApplication.
 void ShowColorDepthNotice(const QString &text);
 
 } // namespace vantor

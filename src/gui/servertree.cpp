@@ -41,7 +41,16 @@ void FillServerTree(const TServerTreeView &view, const TServerList &servers, TAp
             groupNode->addChildren(children);
         children.clear();
     };
+    int nodes = 0;
     for (const TServerTreeEntry &entry : GroupServers(servers)) {
+        // A group node only with room for one of its servers after it.
+        if (nodes + (entry.IsHeader() ? 2 : 1) > kMaxTreeNodes) {
+            Trace(QStringLiteral("载入游戏列表 [Error] more than %1 nodes: the servers after %2 are not shown")
+                      .arg(kMaxTreeNodes)
+                      .arg(nodes));
+            break;
+        }
+        ++nodes;
         if (entry.IsHeader()) {
             flushChildren();
             groupNode = new QTreeWidgetItem(QStringList{entry.group});

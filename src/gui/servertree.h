@@ -13,6 +13,11 @@ class TServerList;
 class TuTreeView;
 class TCatalogueRetrieval;
 
+// Nodes the tree shows at most, group nodes included. A tree node costs more memory than the
+// catalogue's entry it shows, and no one picks a server from tens of thousands; the servers past
+// the bound stay in the catalogue but get no node (a document error is traced).
+inline constexpr int kMaxTreeNodes = 20000;
+
 // The window's side of the tree: every member may be empty.
 struct TServerTreeView {
     TuTreeView *TreeView = nullptr;
@@ -24,7 +29,7 @@ struct TServerTreeView {
 
 // Opens the web pane, then rebuilds the tree: group nodes with their servers in tree order, the
 // node of `state.Server.SelectedServerId` (else the first server) made current. A filled, enabled
-// tree sets `state.AutoConnectPending`.
+// tree sets `state.AutoConnectPending`. At most kMaxTreeNodes nodes.
 void FillServerTree(const TServerTreeView &view, const TServerList &servers, TAppState &state);
 
 // Keeps a tree in step with a retrieval: cleared before the catalogue is, filled when it is loaded.

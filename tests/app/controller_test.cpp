@@ -1,12 +1,15 @@
 #include "app/clientapp.h"
 #include "app/startup.h"
 #include "base/settings.h"
+#include "base/trace.h"
 #include "common/testutil.h"
 #include "gui/controls.h"
 #include "gui/mainform.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace vantor;
@@ -131,3 +134,77 @@ TEST_F(ControllerTest, ControlsAreForgottenWhenTheMainWindowGoes)
     app->Print(mtError, QStringLiteral("after the window")); // no effect, no crash
     app->EnableAccountButtons(true);
 }
+
+namespace {
+// Stands in for the desktop's handler of a scheme: keeps what it was asked to open.
+class TDesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl &url) { opened.append(url); }
+};
+} // namespace
+
+// Operators' contact buttons use schemes of their own (tencent://...): the desktop gets every
+// address it may have a handler for, but never a local file or path.
+TEST_F(ControllerTest, OpenUrlHandsAnySchemeToTheDesktopButNoLocalFileOrPath)
+{
+    QTemporaryDir config; // no browser command registered for http
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString traceFile = tmp.filePath(QStringLiteral("trace.txt"));
+    qputenv("VANTOR_TRACE", traceFile.toLocal8Bit());
+    ReloadTraceTarget();
+
+    TDesktopRecorder desktop;
+    const QStringList schemes = {QStringLiteral("tencent"), QStringLiteral("https"), QStringLiteral("http"),
+                                 QStringLiteral("mailto"),  QStringLiteral("file"),  QStringLiteral("c")};
+    for (const QString &scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &desktop, "Open");
+
+    const struct {
+        const char *address;
+        const char *opened; // nullptr: refused
+    } cases[] = {
+        {"tencent://message/?uin=12345&Site=qq&Menu=yes", "tencent://message/?uin=12345&Site=qq&Menu=yes"},
+        {"https://example.com/pay?id=1", "https://example.com/pay?id=1"},
+        {"http://example.com/", "http://example.com/"},
+        {"mailto:help@example.com", "mailto:help@example.com"},
+        {"  tencent://message/?uin=1  ", "tencent://message/?uin=1"},
+        {"www.example.com", "http://www.example.com"}, // no scheme: a web address, as a browser reads it
+        {"file:///etc/passwd", nullptr},
+        {"FILE:///tmp/run.sh", nullptr},
+        {"file:run.sh", nullptr},
+        {"/usr/bin/xterm", nullptr},
+        {"~/run.sh", nullptr},
+        {"C:\\Windows\\system32\\cmd.exe", nullptr},
+        {"c:/game/patch.exe", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        desktop.opened.clear();
+        app->OpenURL(QString::fromUtf8(c.address));
+        if (c.opened) {
+            ASSERT_EQ(desktop.opened.size(), 1);
+            EXPECT_EQ(desktop.opened.first(), QUrl(QString::fromUtf8(c.opened)));
+        } else {
+            EXPECT_TRUE(desktop.opened.isEmpty()) << desktop.opened.value(0).toString().toStdString();
+        }
+    }
+    const QString trace = QString::fromUtf8(testutil::ReadFile(traceFile));
+    EXPECT_TRUE(trace.contains(QStringLiteral("打开网址被拒绝(本地文件或路径) file:///etc/passwd")));
+    EXPECT_TRUE(trace.contains(QStringLiteral("打开网址被拒绝(本地文件或路径) /usr/bin/xterm")));
+
+    for (const QString &scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+    qunsetenv("VANTOR_TRACE");
+    ReloadTraceTarget();
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+#include "controller_test.moc"

@@ -49,8 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PortState{"\"7001\"", "3", true, 7001, "-爆满"}, PortState{"\"7002\"", "4", true, 7002, "-维护"},
                     PortState{"\"7003\"", "9", true, 7003, ""}, PortState{"\"7004\"", "0", true, 7004, ""},
                     PortState{"\"7000a\"", "1", false, 0, ""}, PortState{"\"\"", "1", false, 0, ""},
-                    PortState{"7000.5", "1", false, 0, ""}, PortState{"\"70000\"", "1", false, 0, ""},
-                    PortState{"\"-1\"", "1", false, 0, ""}, PortState{"\"7000\"", nullptr, false, 0, ""},
+                    PortState{"7000.5", "1", false, 0, ""}, PortState{"\"7000 \"", "1", false, 0, ""},
+                    // decimal integers all, though no TCP port: listed, and refused when chosen
+                    PortState{"\"70000\"", "1", true, 70000, "-新服"}, PortState{"\"-1\"", "1", true, -1, "-新服"},
+                    PortState{"-7000", "2", true, -7000, "-畅通"},
+                    PortState{"\" 7005\"", "\" 3\"", true, 7005, "-爆满"}, PortState{"\"7000\"", nullptr, false, 0, ""},
                     PortState{"\"7000\"", "\"x\"", false, 0, ""}, PortState{"\"7000\"", "2.5", false, 0, ""}));
 
 TEST(ServerInfo, BadServerIsSkippedAndItsNeighboursLoad)

@@ -1,11 +1,18 @@
+#include "base/trace.h"
 #include "catalogue/documenterror.h"
+#include "catalogue/serverinfo.h"
 #include "catalogue/srvlist.h"
+#include "common/testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 using vantor::EDocumentError;
+using vantor::kMaxServerEntries;
+using vantor::ReloadTraceTarget;
+using vantor::TServerInfo;
 using vantor::TSrvlist;
 
 namespace {
@@ -126,6 +133,77 @@ TEST(Srvlist, TruncatedDocumentsNeverThrowOrCrash)
         EXPECT_NO_THROW(l.InitServerLst(doc.left(n))) << n;
         EXPECT_EQ(l.Count(), 0) << n;
     }
+}
+
+// The fixture of the report: 1,000 groups and 1,000 servers of one tag in about 100 KB, which
+// made every group list every server (1,000,000 entries, 1.4 GB). The entries stop at the bound,
+// in document order, with a document error traced; the document loads otherwise.
+QString GroupsTimesServers(int groups, int servers)
+{
+    QStringList g, s;
+    for (int i = 0; i < groups; ++i)
+        g << QStringLiteral(R"({"name":"g%1","tag":1})").arg(i);
+    for (int i = 0; i < servers; ++i)
+        s << QStringLiteral(R"({"tag":1,"srvname":"s%1","port":"7000","state":"1","srvid":"%1"})").arg(i);
+    return QStringLiteral(R"({"srvRoot":"r","resVer":"9","serverGroup":[%1],"custom":{},"serverData":[%2]})")
+        .arg(g.join(u','), s.join(u','));
+}
+
+TEST(Srvlist, GroupsTimesServersStopAtTheBoundWithADocumentError)
+{
+    QTemporaryDir dir;
+    const QString traceFile = dir.filePath(QStringLiteral("trace.txt"));
+    qputenv("VANTOR_TRACE", traceFile.toLocal8Bit());
+    ReloadTraceTarget();
+    const QString doc = GroupsTimesServers(1000, 1000);
+    EXPECT_LT(doc.size(), 110 * 1024);
+
+    TServerInfo info;
+    info.LoadServerListFromJSONString(doc);
+    qunsetenv("VANTOR_TRACE");
+    ReloadTraceTarget();
+
+    const TSrvlist &l = info.Srvlist();
+    EXPECT_EQ(l.Count(), 1000) << "every group is still made";
+    EXPECT_EQ(l.EntryCount(), kMaxServerEntries);
+    const int full = kMaxServerEntries / 1000;
+    EXPECT_EQ(l.GetItem(0)->Count(), 1000);
+    EXPECT_EQ(l.GetItem(full - 1)->Count(), 1000);
+    EXPECT_EQ(l.GetItem(full)->Count(), 0) << "the groups past the bound stay empty";
+    EXPECT_EQ(l.GetItem(full - 1)->GetItem(999)->Srvname(), QStringLiteral("s999"));
+    EXPECT_EQ(l.resVer(), QStringLiteral("9")) << "the rest of the document as before";
+    EXPECT_TRUE(l.Problem().contains(QString::number(kMaxServerEntries))) << l.Problem().toStdString();
+    EXPECT_EQ(info.ServerList().Count(), kMaxServerEntries);
+    EXPECT_EQ(info.ServerList().GetItem(kMaxServerEntries - 1)->GroupName(), QStringLiteral("g%1").arg(full - 1));
+    // Groups listing the same server share its values.
+    EXPECT_EQ(l.GetItem(0)->GetItem(5)->Srvname().constData(), l.GetItem(1)->GetItem(5)->Srvname().constData());
+    EXPECT_TRUE(
+        QString::fromUtf8(testutil::ReadFile(traceFile))
+            .contains(
+                QStringLiteral("InitServerLst [Error] server list with more than %1 servers").arg(kMaxServerEntries)));
+
+    // A document within the bound has no problem, and loading it again clears the old one.
+    info.Clear();
+    info.LoadServerListFromJSONString(GroupsTimesServers(2, 3));
+    EXPECT_EQ(info.Srvlist().EntryCount(), 6);
+    EXPECT_TRUE(info.Srvlist().Problem().isEmpty());
+}
+
+TEST(Srvlist, TwoHundredThousandServersLoadWhole)
+{
+    QStringList s;
+    for (int i = 0; i < kMaxServerEntries; ++i)
+        s << QStringLiteral(R"({"tag":%1,"port":"1","state":"1"})").arg(i % 2);
+    TServerInfo info;
+    info.LoadServerListFromJSONString(
+        QStringLiteral(R"({"serverGroup":[{"name":"a","tag":0},{"name":"b","tag":1}],"custom":{},"serverData":[%1]})")
+            .arg(s.join(u',')));
+    EXPECT_EQ(info.ServerList().Count(), kMaxServerEntries);
+    EXPECT_TRUE(info.Srvlist().Problem().isEmpty());
+    // Loading it again without Clear would double the list: the catalogue keeps to the bound.
+    info.LoadServerListFromJSONString(QStringLiteral(
+        R"({"serverGroup":[{"name":"c","tag":0}],"custom":{},"serverData":[{"tag":0,"port":"2","state":"1"}]})"));
+    EXPECT_EQ(info.ServerList().Count(), kMaxServerEntries);
 }
 
 } // namespace

@@ -25,7 +25,8 @@ LauncherFixture::~LauncherFixture()
     }
 }
 
-QString LauncherFixture::PackCopy(const QString &name, const QJsonObject &fields, const QString &skin)
+QString LauncherFixture::PackCopy(const QString &name, const QJsonObject &fields, const QString &skin,
+                                  const QStringList &moreArgs)
 {
     QProcess t;
     t.start(testutil::BinDir() + QStringLiteral("/vantor-pack"), {QStringLiteral("identity-template")});
@@ -45,6 +46,7 @@ QString LauncherFixture::PackCopy(const QString &name, const QJsonObject &fields
                      out};
     if (!skin.isEmpty())
         args << QStringLiteral("--skin") << skin;
+    args << moreArgs;
     QProcess p;
     p.start(testutil::BinDir() + QStringLiteral("/vantor-pack"), args);
     p.waitForFinished(60000);

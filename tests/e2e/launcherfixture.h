@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -15,8 +16,10 @@ public:
     LauncherFixture();
     ~LauncherFixture();
 
-    // Packs a copy named `name` with the given identity fields over the template; returns its path.
-    QString PackCopy(const QString &name, const QJsonObject &fields, const QString &skin = QString());
+    // Packs a copy named `name` with the given identity fields over the template (and `moreArgs` for
+    // vantor-pack); returns its path, empty when the packer refused.
+    QString PackCopy(const QString &name, const QJsonObject &fields, const QString &skin = QString(),
+                     const QStringList &moreArgs = {});
 
     // Starts a program with trace into <dir>/<traceName>.log; the process is killed at teardown.
     QProcess *Start(const QString &program, const QString &traceName);

@@ -57,7 +57,7 @@ TEST(SkinPack, HandWrittenSkinWithDamagedTailPacksAndShowsItsControls)
     const QString skin = fx.Dir() + QStringLiteral("/handwritten.txt");
     ASSERT_TRUE(testutil::WriteFile(skin, QByteArray(kHandWritten)));
 
-    // the packer warns about the damage and still writes the copy
+    // the compiler refuses the damaged text
     QProcess t;
     t.start(testutil::BinDir() + QStringLiteral("/vantor-pack"),
             {QStringLiteral("skin"), QStringLiteral("compile"), skin, fx.Dir() + QStringLiteral("/x.bin")});
@@ -65,8 +65,10 @@ TEST(SkinPack, HandWrittenSkinWithDamagedTailPacksAndShowsItsControls)
     EXPECT_EQ(t.exitCode(), 2) << "compiling alone refuses damaged text";
     EXPECT_TRUE(QString::fromUtf8(t.readAllStandardError()).contains(QStringLiteral("line ")));
 
-    const QString copy =
-        fx.PackCopy(QStringLiteral("hand"), QJsonObject{{QStringLiteral("sTitle"), QStringLiteral("hand")}}, skin);
+    // packing refuses it too, unless the operator asks for what comes before the damage
+    const QJsonObject fields{{QStringLiteral("sTitle"), QStringLiteral("hand")}};
+    EXPECT_TRUE(fx.PackCopy(QStringLiteral("refused"), fields, skin).isEmpty());
+    const QString copy = fx.PackCopy(QStringLiteral("hand"), fields, skin, {QStringLiteral("--allow-damaged-skin")});
     ASSERT_FALSE(copy.isEmpty());
 
     vantor::TMainForm form;

@@ -334,7 +334,7 @@ struct Recorder : StreamVisitor {
         events << QStringLiteral("begin %1 %2").arg(QString::fromLatin1(header.className)).arg(depth);
         return header.className != skipClass;
     }
-    void property(const Property &p) override { events << QStringLiteral("prop %1").arg(QString::fromLatin1(p.name)); }
+    void property(Property &&p) override { events << QStringLiteral("prop %1").arg(QString::fromLatin1(p.name)); }
     void endObject() override { events << QStringLiteral("end"); }
 };
 } // namespace
@@ -364,16 +364,72 @@ TEST(BinaryFormat, VisitorReportsInStreamOrderAndCanSkipObjects)
     EXPECT_EQ(damaged.events.count(QStringLiteral("end")), 1);
 }
 
-// A tree node costs far more memory than the byte it may take in the stream: the count is bounded.
-TEST(BinaryFormat, NodeCountIsBounded)
+// A tree node costs far more memory than the byte or two it takes in the stream: what the tree
+// takes is charged as it is built and bounded; the reader stops at the element that is one too
+// many and names it.
+TEST(BinaryFormat, TreeMemoryIsBounded)
 {
-    // Root object + property value (the list) + elements.
-    const int fitting = kMaxNodes - 2;
+    // Root object, its property, the list value, then the elements.
+    const qint64 fitting =
+        (kMaxTreeBytes - TreeCost::kObject - TreeCost::kProperty - TreeCost::kValue) / TreeCost::kValue;
     QByteArray list = B("\x01") + QByteArray(fitting, char(ValueType::vaTrue)) + B("\x00");
     EXPECT_TRUE(ReadBinary(OneProperty(list)).ok());
     list.insert(1, char(ValueType::vaTrue));
     const ReadResult read = ReadBinary(OneProperty(list));
     ASSERT_TRUE(read.error.has_value());
-    EXPECT_TRUE(read.error->reason.contains(QLatin1String("more than"))) << read.error->reason.toStdString();
-    EXPECT_EQ(read.error->offset, 12 + kMaxNodes - 2); // the element that is one too many
+    EXPECT_EQ(read.error->reason, TreeBudget::Refusal());
+    EXPECT_TRUE(read.error->reason.contains(QLatin1String("32 MiB"))) << read.error->reason.toStdString();
+    EXPECT_EQ(read.error->offset, 12 + fitting); // the element that is one too many
+    // What was complete before it stays: the root, without the unfinished property.
+    ASSERT_TRUE(read.root.has_value());
+    EXPECT_TRUE(read.root->properties.empty());
+}
+
+// The fixtures of the report, at their own size: a list of 999,990 vaFalse values (1 KB as a
+// skin block) that took 381 MB, and a set of one-letter elements (33 million of them took
+// 1.9 GB; here as many as it takes to pass the bound) whose elements were not counted at all.
+TEST(BinaryFormat, ListsAndSetsOfTinyElementsAreRefused)
+{
+    const QByteArray falses = B("\x01") + QByteArray(999990, char(ValueType::vaFalse)) + B("\x00");
+    const ReadResult list = ReadBinary(OneProperty(falses));
+    ASSERT_TRUE(list.error.has_value());
+    EXPECT_EQ(list.error->reason, TreeBudget::Refusal());
+
+    const qint64 elements = kMaxTreeBytes / TreeCost::kSetElement + 1;
+    QByteArray set = B("\x0B");
+    for (qint64 i = 0; i < elements; ++i)
+        set += B("\x01"
+                 "a");
+    set += B("\x00");
+    const ReadResult sets = ReadBinary(OneProperty(set));
+    ASSERT_TRUE(sets.error.has_value());
+    EXPECT_EQ(sets.error->reason, TreeBudget::Refusal());
+    EXPECT_LT(sets.error->offset, 12 + 2 * elements) << "stopped at an element, not at the end";
+
+    // A set that fits reads whole.
+    const QByteArray small = B("\x0B\x01"
+                               "a\x01"
+                               "b\x00");
+    const ReadResult fits = ReadBinary(OneProperty(small));
+    ASSERT_TRUE(fits.ok());
+    EXPECT_EQ(fits.root->properties[0].value.set, (QList<QByteArray>{"a", "b"}));
+}
+
+// The writer charges as the reader does: a tree one element past the bound is not written (it
+// would not read back), one at the bound is, and reads back.
+TEST(BinaryFormat, WriterRefusesWhatTheReaderWould)
+{
+    const qint64 fitting =
+        (kMaxTreeBytes - TreeCost::kObject - TreeCost::kProperty - TreeCost::kValue) / TreeCost::kValue;
+    Object o;
+    o.className = "TX";
+    o.name = "O";
+    o.properties.push_back({"P", Value::List(std::vector<Value>(size_t(fitting), Value::Boolean(true)))});
+    const auto written = WriteBinary(o);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(ReadBinary(*written).ok());
+    o.properties[0].value.list.push_back(Value::Boolean(true));
+    QString why;
+    EXPECT_FALSE(WriteBinary(o, &why).has_value());
+    EXPECT_EQ(why, TreeBudget::Refusal());
 }

@@ -250,12 +250,27 @@ TEST(TextFormat, BytesAreUtf8OrAnsi)
     EXPECT_EQ(fromAnsi.root->property("Caption")->toText(), caption);
 }
 
-TEST(TextFormat, NodeCountIsBounded)
+// The text parser charges what it builds as the binary reader does: the same tree fits or does not
+// in either form; set elements count too.
+TEST(TextFormat, TreeMemoryIsBoundedAsInTheBinaryForm)
 {
-    QString many = QStringLiteral("object A: TB\n  P = (");
-    many += QStringLiteral(" 1").repeated(kMaxNodes);
-    many += QStringLiteral(")\nend\n");
-    const ParseResult r = ParseText(many);
-    ASSERT_TRUE(r.error.has_value());
-    EXPECT_TRUE(r.error->message.contains(QLatin1String("more than")));
+    const qint64 fitting =
+        (kMaxTreeBytes - TreeCost::kObject - TreeCost::kProperty - TreeCost::kValue) / TreeCost::kValue;
+    auto list = [](qint64 n) {
+        QString text = QStringLiteral("object A: TB\n  P = (");
+        text += QStringLiteral(" True").repeated(n);
+        text += QStringLiteral(")\nend\n");
+        return text;
+    };
+    EXPECT_TRUE(ParseText(list(fitting)).ok());
+    const ParseResult over = ParseText(list(fitting + 1));
+    ASSERT_TRUE(over.error.has_value());
+    EXPECT_EQ(over.error->message, TreeBudget::Refusal());
+
+    QString set = QStringLiteral("object A: TB\n  P = [a");
+    set += QStringLiteral(", a").repeated(kMaxTreeBytes / TreeCost::kSetElement);
+    set += QStringLiteral("]\nend\n");
+    const ParseResult sets = ParseText(set);
+    ASSERT_TRUE(sets.error.has_value());
+    EXPECT_EQ(sets.error->message, TreeBudget::Refusal());
 }

@@ -2,6 +2,7 @@
 #include "gui/controls.h"
 #include "gui/countdown.h"
 #include "gui/getbackpwd.h"
+#include "gui/messagebox.h"
 #include "gui/newaccount.h"
 #include "gui/phoneregaccount.h"
 #include "gui/realname.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -357,4 +359,42 @@ TEST(CodeCountdown, CaptionsFollowTheClock)
     EXPECT_TRUE(button.isEnabled());
     EXPECT_FALSE(timer.isActive());
     CodeCountdownTick(nullptr, deadline, start, &timer); // a skin without the button
+}
+
+// The colour-depth notice is the toolkit's plain "show message" box: no icon, captioned with the
+// launcher title. The box is found and answered from the event loop its exec() runs.
+TEST(ColorDepthNotice, PlainBoxWithTheApplicationTitle)
+{
+    const QString oldTitle = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QStringLiteral("凡陀登录器"));
+    struct Seen {
+        bool shown = false;
+        QMessageBox::Icon icon = QMessageBox::Critical;
+        QString title, text;
+    } seen;
+    int ticks = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            seen = {true, box->icon(), box->windowTitle(), box->text()};
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        if (++ticks > 500) // 5 s without a box: end every modal loop rather than hang
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w))
+                    d->reject();
+    });
+    poll.start(10);
+    ShowColorDepthNotice(QStringLiteral("请您手动修改颜色位数为32位真彩色!"));
+    poll.stop();
+    QApplication::setApplicationDisplayName(oldTitle);
+
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen.title, QStringLiteral("凡陀登录器"));
+    EXPECT_EQ(seen.text, QStringLiteral("请您手动修改颜色位数为32位真彩色!"));
 }

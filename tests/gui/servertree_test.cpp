@@ -183,13 +183,23 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
     struct Case {
         const char *name;
         QJsonObject fault;
+        bool rawPort = false; // the main address on the simulator's raw port (header faults)
     };
     const Case cases[] = {
         {"status 500", {{"status", 500}}},
         {"50 MB body", {{"pad", 50 * 1024 * 1024}}},
         {"stalled", {{"delay_ms", 3000}}},
+        // Broken and hostile answers of the bad-input campaign: each a failed fetch.
+        {"brotli and 400 KB after it", {{"spec", "encoding=br,pad=400000"}}},
+        {"invalid body labelled brotli", {{"spec", "encoding=br-invalid"}}},
+        {"trickling past the deadline", {{"spec", "trickle=100"}}},
+        {"shorter than its length", {{"spec", "cut=20"}}},
+        {"header cut off", {{"spec", "header=cut:100000"}}, true},
+        {"header of 2,000 lines", {{"spec", "header=lines:2000"}}, true},
+        {"no HTTP at all", {{"spec", "header=junk"}}, true},
     };
     ctx_.Limits.StallTimeoutMs = 300;
+    ctx_.Limits.OverallTimeoutMs = 1500;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(sim_->Reset());
@@ -198,8 +208,11 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
         buttons_.clear();
         tree_.clear();
         state_.AutoConnectPending = false;
-        auto r = Make(sim_->Url(QStringLiteral("/main/modinfo.json")), sim_->Url(QStringLiteral("/b1/modinfo.json")),
-                      sim_->Url(QStringLiteral("/b2/modinfo.json")));
+        const QString main = c.rawPort ? QStringLiteral("http://127.0.0.1:%1/main/modinfo.json")
+                                             .arg(sim_->StartLine().value(QStringLiteral("raw")).toInt())
+                                       : sim_->Url(QStringLiteral("/main/modinfo.json"));
+        auto r =
+            Make(main, sim_->Url(QStringLiteral("/b1/modinfo.json")), sim_->Url(QStringLiteral("/b2/modinfo.json")));
         QSignalSpy done(r.get(), &TCatalogueRetrieval::ServerListFinished);
         EXPECT_TRUE(Check(*r));
         EXPECT_EQ(messages_, (QStringList{kMainFailed, kListKnown}));
@@ -228,8 +241,13 @@ TEST_F(Retrieval, ServerListFailuresAreOnlyTracedAndLeaveTheTreeEmpty)
         {"status 404", {{"status", 404}}},
         {"50 MB body", {{"pad", 50 * 1024 * 1024}}},
         {"stalled", {{"delay_ms", 3000}}},
+        {"brotli and 400 KB after it", {{"spec", "encoding=br,pad=400000"}}},
+        {"invalid body labelled brotli", {{"spec", "encoding=br-invalid"}}},
+        {"trickling past the deadline", {{"spec", "trickle=100"}}},
+        {"shorter than its length", {{"spec", "cut=20"}}},
     };
     ctx_.Limits.StallTimeoutMs = 300;
+    ctx_.Limits.OverallTimeoutMs = 1500;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(sim_->Reset());
@@ -361,6 +379,38 @@ INSTANTIATE_TEST_SUITE_P(Table, TreeSelection,
                                          Selection{"UnknownIdSelectsNothing", 999, "[A] a1-新服 a3 [B] b1-畅通 b2 b3"},
                                          Selection{"NonNumericIdsNeverMatch", 7, "[A] a1-新服 a3 [B] b1-畅通 b2 b3"}),
                          [](const testing::TestParamInfo<Selection> &i) { return std::string(i.param.name); });
+
+// The tree shows at most kMaxTreeNodes nodes (group nodes too): the servers past it stay in the
+// catalogue without a node, a group node never stands without a server, and the rest works as
+// before (the first server is selected).
+TEST_F(Retrieval, TreeNodesStopAtTheBound)
+{
+    const int perGroup = kMaxTreeNodes / 2;
+    for (int i = 0; i < 3 * perGroup; ++i) {
+        TServerItem *item = info_.ServerList().Add();
+        item->SetGroupName(QStringLiteral("G%1").arg(i / perGroup));
+        item->SetDisplayName(QStringLiteral("s%1").arg(i));
+    }
+    // A last group of one server right at the bound's edge.
+    TServerItem *last = info_.ServerList().Add();
+    last->SetGroupName(QStringLiteral("Edge"));
+    FillServerTree(view_, info_.ServerList(), state_);
+
+    ASSERT_EQ(tree_.topLevelItemCount(), 2);
+    EXPECT_EQ(tree_.topLevelItem(0)->childCount(), perGroup);
+    EXPECT_EQ(tree_.topLevelItem(1)->childCount(), kMaxTreeNodes - perGroup - 2);
+    EXPECT_EQ(tree_.currentItem(), tree_.topLevelItem(0)->child(0));
+    EXPECT_TRUE(state_.AutoConnectPending);
+    EXPECT_EQ(info_.ServerList().Count(), 3 * perGroup + 1) << "the catalogue keeps every server";
+
+    // A tree within the bound shows every node.
+    info_.Clear();
+    for (int i = 0; i < 3; ++i)
+        info_.ServerList().Add()->SetGroupName(QStringLiteral("G"));
+    FillServerTree(view_, info_.ServerList(), state_);
+    EXPECT_EQ(tree_.topLevelItemCount(), 1);
+    EXPECT_EQ(tree_.topLevelItem(0)->childCount(), 3);
+}
 
 TEST_F(Retrieval, DisabledTreeOrNoTreeLeavesAutoConnectOff)
 {

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -101,16 +102,19 @@ bool TSimHost::ParseArgs(int argc, char **argv, std::string &error)
 
 std::string TSimHost::Usage() const
 {
-    std::string u = "usage: vantor-operator-sim [options]\n"
-                    "  --port N                 HTTP port on 127.0.0.1 (default 0: chosen by the system)\n"
-                    "  --fault PATH:SPEC        fault for one path; SPEC = status=N,delay=MS,body=notjson|empty,pad=N\n"
-                    "  --exit-with-parent       end when the starting process ends\n";
+    std::string u =
+        "usage: vantor-operator-sim [options]\n"
+        "  --port N                 HTTP port on 127.0.0.1 (default 0: chosen by the system)\n"
+        "  --fault PATH:SPEC        fault for one path; SPEC = status=N,delay=MS,body=notjson|empty,pad=N,\n"
+        "                           encoding=br|br-invalid,trickle=MS,cut=N, and on the raw port\n"
+        "                           header=cut:N|lines:N|junk\n"
+        "  --exit-with-parent       end when the starting process ends\n";
     for (const auto &s : services_)
         u += s->Usage();
     u += "control (HTTP, same port):\n"
          "  POST /_control/fault     "
          "{\"path\":\"/x\",\"status\":500,\"delay_ms\":0,\"body\":\"notjson|empty\",\"pad\":0}\n"
-         "                           ({\"path\":\"/x\"} alone clears that path)\n"
+         "                           or {\"path\":\"/x\",\"spec\":\"SPEC\"} ({\"path\":\"/x\"} alone clears it)\n"
          "  POST /_control/reset     clears all faults and hit counts\n"
          "  GET  /_control/hits      requests per path since start or reset\n"
          "  GET  /_control/ports     the start line again\n";
@@ -148,15 +152,46 @@ void TSimHost::InstallControl()
             res.body.clear();
         else if (fault->notJson)
             res.body = "<html><body>this is not a JSON document</body></html>\n";
+        if (fault->encoding == TFault::TEncoding::Brotli)
+            res.body = BrotliStored(res.body);
+        else if (fault->encoding == TFault::TEncoding::BrotliInvalid)
+            res.body.assign(100, char(0xFF));
         if (fault->padBytes > 0)
             res.body.append(size_t(fault->padBytes), ' ');
         // The length header was computed for the old body; headers is a multimap, so replace.
         res.headers.erase("Content-Length");
-        res.set_header("Content-Length", std::to_string(res.body.size()));
         if (fault->notJson) {
             res.headers.erase("Content-Type");
             res.set_header("Content-Type", "text/html");
         }
+        if (fault->encoding != TFault::TEncoding::None) {
+            // A type the server's own compression leaves alone: the bytes go out as they are.
+            res.headers.erase("Content-Type");
+            res.set_header("Content-Type", "application/octet-stream");
+            res.set_header("Content-Encoding", "br");
+        }
+        if (fault->trickleMs > 0 || fault->cutAfter >= 0) {
+            // The body, then (trickle) a blank now and then that never reaches the length, or (cut)
+            // the first bytes only; either way the connection ends short of Content-Length.
+            const std::string body = std::move(res.body);
+            res.body.clear();
+            const TFault f = *fault;
+            const size_t length = f.trickleMs > 0 ? body.size() + 1000000 : body.size();
+            const std::string type = res.get_header_value("Content-Type");
+            res.headers.erase("Content-Type");
+            res.set_header("Content-Length", std::to_string(length)); // not written for a provider
+            res.set_content_provider(length, type, [this, body, f](size_t offset, size_t, httplib::DataSink &sink) {
+                if (offset == 0) {
+                    const size_t n = f.cutAfter >= 0 ? std::min(body.size(), size_t(f.cutAfter)) : body.size();
+                    if (!sink.write(body.data(), n))
+                        return false;
+                    return f.cutAfter < 0; // cut: the connection ends here
+                }
+                return SleepUnlessStopping(f.trickleMs) && sink.write(" ", 1);
+            });
+            return;
+        }
+        res.set_header("Content-Length", std::to_string(res.body.size()));
     });
 
     http_.Post("/_control/fault", [this](const httplib::Request &req, httplib::Response &res) {
@@ -169,6 +204,22 @@ void TSimHost::InstallControl()
             return;
         }
         TFault f;
+        if (o.contains(QStringLiteral("spec"))) {
+            // The command-line form: {"path":"/x","spec":"encoding=br,pad=400000"}.
+            std::string why;
+            const auto parsed = ParseFaultSpec(o.value(QStringLiteral("spec")).toString().toStdString(), &why);
+            if (!parsed) {
+                res.status = 400;
+                res.set_content(JsonLine(QJsonObject{{QStringLiteral("error"), QString::fromStdString(why)}}), kJson);
+                return;
+            }
+            f = *parsed;
+            faults_.Set(path, f);
+            res.set_content(JsonLine(QJsonObject{{QStringLiteral("path"), QString::fromStdString(path)},
+                                                 {QStringLiteral("fault"), QString::fromStdString(DescribeFault(f))}}),
+                            kJson);
+            return;
+        }
         f.status = o.value(QStringLiteral("status")).toInt();
         f.delayMs = o.value(QStringLiteral("delay_ms")).toInt();
         const QString body = o.value(QStringLiteral("body")).toString();
@@ -210,6 +261,9 @@ bool TSimHost::Start(std::string &error)
         return false;
     }
     PublishPort("http", httpPort_);
+    if (!raw_.Start(error))
+        return false;
+    PublishPort("raw", raw_.Port());
     InstallControl();
     for (auto &s : services_) {
         if (!s->Start(*this, error)) {
@@ -229,6 +283,7 @@ void TSimHost::Stop()
     http_.stop();
     if (httpThread_.joinable())
         httpThread_.join();
+    raw_.Stop();
     while (started_ > 0)
         services_[--started_]->Stop();
 }

@@ -6,6 +6,7 @@
 // A service registers its HTTP routes (and may open its own listeners) in Start(); it publishes
 // every port a client needs with PublishPort(), and the start line printed on stdout lists them.
 #include "faults.h"
+#include "rawfaults.h"
 
 #include <httplib.h>
 
@@ -57,7 +58,8 @@ public:
     bool ParseArgs(int argc, char **argv, std::string &error);
     std::string Usage() const;
 
-    // Binds the HTTP port, starts every service, then serves. False with `error` set on failure.
+    // Binds the HTTP port and the raw port (published as "raw": header faults, see rawfaults.h),
+    // starts every service, then serves. False with `error` set on failure.
     bool Start(std::string &error);
     // Stops serving, then stops the services in reverse order. Safe to call twice.
     void Stop();
@@ -92,6 +94,7 @@ private:
     std::vector<std::unique_ptr<TSimService>> services_;
     size_t started_ = 0;
     TFaultTable faults_;
+    TRawFaultListener raw_{faults_};
     mutable std::mutex portsLock_;
     std::map<std::string, int> ports_;
     std::map<std::string, std::string> texts_;

@@ -2,12 +2,14 @@
 
 #include "platform/codepage.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSet>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace pack {
 using vantor::kRecordFields;
@@ -41,6 +43,43 @@ QString Position(const QByteArray &json, int offset)
     }
     return QStringLiteral("line %1, column %2").arg(line).arg(col);
 }
+
+// The first key of the top-level object that occurs a second time, with the position of the second
+// occurrence. QJsonDocument keeps only the last value of a repeated key; an operator who wrote two
+// means one of them, and we cannot tell which. Runs on text that parsed as a JSON object.
+std::optional<std::pair<QString, int>> RepeatedKey(const QByteArray &json)
+{
+    QSet<QString> seen;
+    int depth = 0;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const qsizetype start = i;
+            for (++i; i < json.size() && json[i] != '"'; ++i)
+                if (json[i] == '\\')
+                    ++i;
+            if (depth != 1)
+                continue;
+            qsizetype next = i + 1;
+            while (next < json.size() &&
+                   (json[next] == ' ' || json[next] == '\t' || json[next] == '\n' || json[next] == '\r'))
+                ++next;
+            if (next >= json.size() || json[next] != ':')
+                continue; // a value, not a key
+            // The key as the parser decodes it, escapes and all.
+            const QByteArray literal = '[' + json.mid(start, i + 1 - start) + ']';
+            const QString key = QJsonDocument::fromJson(literal).array().at(0).toString();
+            if (seen.contains(key))
+                return std::make_pair(key, int(start));
+            seen.insert(key);
+        }
+    }
+    return std::nullopt;
+}
 } // namespace
 
 std::optional<TExecutableStructure> RecordFromJson(const QByteArray &json, QString *error)
@@ -56,6 +95,9 @@ std::optional<TExecutableStructure> RecordFromJson(const QByteArray &json, QStri
         return fail(QStringLiteral("malformed JSON at %1: %2").arg(Position(json, pe.offset), pe.errorString()));
     if (!doc.isObject())
         return fail(QStringLiteral("the identity must be a JSON object"));
+    if (const auto repeated = RepeatedKey(json))
+        return fail(QStringLiteral("key \"%1\" appears more than once (again at %2)")
+                        .arg(repeated->first, Position(json, repeated->second)));
     const QJsonObject o = doc.object();
 
     QSet<QString> known;

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QTextStream>
 
+#include <utility>
+
 namespace {
 constexpr int kOk = 0;
 constexpr int kBadInput = 2;
@@ -30,7 +32,7 @@ int Usage()
 {
     Err() << "usage:\n"
              "  vantor-pack identity-template\n"
-             "  vantor-pack pack --launcher IN --identity ID.json [--skin FILE] --out OUT\n"
+             "  vantor-pack pack --launcher IN --identity ID.json [--skin FILE [--allow-damaged-skin]] --out OUT\n"
              "  vantor-pack inspect FILE\n"
              "  vantor-pack skin compile IN.txt OUT.bin\n"
              "  vantor-pack skin decompile IN.bin\n";
@@ -59,6 +61,7 @@ int IdentityTemplate()
 int Pack(const QStringList &args)
 {
     QString launcher, identity, skin, out;
+    bool allowDamagedSkin = false; // a skin damaged part-way is packed only when asked for
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&](QString &dst) {
@@ -76,28 +79,33 @@ int Pack(const QStringList &args)
             ok = value(skin);
         else if (a == QLatin1String("--out"))
             ok = value(out);
+        else if (a == QLatin1String("--allow-damaged-skin"))
+            ok = allowDamagedSkin = true;
         if (!ok)
             return Fail(QStringLiteral("unexpected argument: %1").arg(a));
     }
     if (launcher.isEmpty() || identity.isEmpty() || out.isEmpty())
         return Usage();
 
-    QFile idFile(identity);
-    if (!idFile.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("%1: %2").arg(identity, idFile.errorString()));
+    // Every input a regular file of a bounded size, the output a regular file or a new name.
     QString error;
-    auto record = pack::RecordFromJson(idFile.readAll(), &error);
+    if (!pack::CheckOutputPath(out, &error) || !pack::PlainLauncherSize(launcher, &error))
+        return Fail(error);
+    const auto idBytes = pack::ReadInputFile(identity, pack::kMaxIdentityFileSize, QStringLiteral("identity"), &error);
+    if (!idBytes)
+        return Fail(error);
+    auto record = pack::RecordFromJson(*idBytes, &error);
     if (!record)
         return Fail(QStringLiteral("%1: %2").arg(identity, error));
 
     pack::PackInput in{launcher, *record, std::nullopt, out};
     if (!skin.isEmpty()) {
-        QFile f(skin);
-        if (!f.open(QIODevice::ReadOnly))
-            return Fail(QStringLiteral("%1: %2").arg(skin, f.errorString()));
-        const QByteArray bytes = f.readAll();
+        auto bytes = pack::ReadInputFile(skin, vantor::skin::kMaxSkinFileSize, QStringLiteral("skin"), &error);
+        if (!bytes)
+            return Fail(error);
         QString warning;
-        const QByteArray block = vantor::skin::BuildSkinBlock(bytes, &error, &warning);
+        const QByteArray block =
+            vantor::skin::BuildSkinBlock(std::move(*bytes), &error, allowDamagedSkin ? &warning : nullptr);
         if (block.isEmpty())
             return Fail(QStringLiteral("%1: %2").arg(skin, error));
         if (!warning.isEmpty()) {

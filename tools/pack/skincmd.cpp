@@ -1,10 +1,10 @@
 #include "skincmd.h"
 
 #include "format/binaryformat.h"
+#include "format/packer.h"
 #include "format/skinblock.h"
 #include "format/textformat.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace {
@@ -28,14 +28,13 @@ int Usage(QTextStream &err)
     return kBadInput;
 }
 
+// A regular file no larger than any skin the launcher takes.
 bool ReadWhole(const QString &path, QByteArray *bytes, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+    auto read = pack::ReadInputFile(path, vantor::skin::kMaxSkinFileSize, QStringLiteral("skin"), error);
+    if (!read)
         return false;
-    }
-    *bytes = f.readAll();
+    *bytes = std::move(*read);
     return true;
 }
 
@@ -43,7 +42,7 @@ int Compile(const QString &inPath, const QString &outPath, QTextStream &err)
 {
     QByteArray input;
     QString error;
-    if (!ReadWhole(inPath, &input, &error))
+    if (!pack::CheckOutputPath(outPath, &error) || !ReadWhole(inPath, &input, &error))
         return Fail(err, error);
     QByteArray stream;
     if (input.startsWith(vantor::skin::kStreamSignature)) {

@@ -168,6 +168,22 @@ void THttpJob::OnMetaData()
     connectTimer_.stop();
     status_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     contentType_ = reply_->header(QNetworkRequest::ContentTypeHeader).toString();
+    // Servers send a dozen header lines; thousands are a broken or hostile server, whatever follows.
+    // Qt joins the values of a repeated name, so the bytes are counted too.
+    const auto pairs = reply_->rawHeaderPairs();
+    qint64 headerBytes = 0;
+    for (const auto &[name, value] : pairs)
+        headerBytes += name.size() + value.size() + 4;
+    if (pairs.size() > limits_.MaxHeaderLines || headerBytes > limits_.MaxHeaderBytes) {
+        Fail(QStringLiteral("answer with a header of %1 lines and %2 bytes").arg(pairs.size()).arg(headerBytes));
+        return;
+    }
+    // Qt 6.4 drops every field of a header with more than 100 lines and reads on as if there had
+    // been none (no length: whatever comes until the connection closes). Servers always send some.
+    if (status_ > 0 && pairs.isEmpty()) {
+        Fail(QStringLiteral("answer without a readable header (none, or more lines than Qt takes)"));
+        return;
+    }
     const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity") {
         Fail(QStringLiteral("answer in an unrequested encoding: %1").arg(QString::fromLatin1(encoding.left(40))));

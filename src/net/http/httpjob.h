@@ -31,6 +31,10 @@ struct THttpLimits {
     int StallTimeoutMs = 60000;         // without any progress afterwards
     int OverallTimeoutMs = 0;           // for the whole request, whatever trickles in; 0: none
     qint64 MaxBytes = 16 * 1024 * 1024; // body kept in memory; ignored when streaming to a sink
+    // An answer whose header has more lines or bytes (repeated names count once per line) is no
+    // answer we take: servers send a dozen lines of a few KB.
+    int MaxHeaderLines = 256;
+    qint64 MaxHeaderBytes = 256 * 1024;
 
     // Documents (mod info, server list, version document, account replies): also a deadline.
     static THttpLimits Document()
