@@ -180,6 +180,9 @@ TEST_F(ControllerTest, OpenUrlHandsAnySchemeToTheDesktopButNoLocalFileOrPath)
         {"~/run.sh", nullptr},
         {"C:\\Windows\\system32\\cmd.exe", nullptr},
         {"c:/game/patch.exe", nullptr},
+        {"\\\\server\\share\\patch.exe", nullptr},
+        {"./run.sh", nullptr},
+        {"../../bin/sh", nullptr},
         {"", nullptr},
     };
     for (const auto &c : cases) {

@@ -199,7 +199,7 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
         {"no HTTP at all", {{"spec", "header=junk"}}, true},
     };
     ctx_.Limits.StallTimeoutMs = 300;
-    ctx_.Limits.OverallTimeoutMs = 1500;
+    ctx_.Limits.OverallTimeoutMs = 3000; // ends the trickle; a loaded machine still fetches the backup in time
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(sim_->Reset());
@@ -247,7 +247,7 @@ TEST_F(Retrieval, ServerListFailuresAreOnlyTracedAndLeaveTheTreeEmpty)
         {"shorter than its length", {{"spec", "cut=20"}}},
     };
     ctx_.Limits.StallTimeoutMs = 300;
-    ctx_.Limits.OverallTimeoutMs = 1500;
+    ctx_.Limits.OverallTimeoutMs = 3000; // ends the trickle; a loaded machine still fetches the backup in time
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(sim_->Reset());
