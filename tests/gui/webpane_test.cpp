@@ -69,6 +69,11 @@ TEST(WebPane, OpensOnlyAfterTheWindowHasPaintedAndFallsBackToTheLightView)
 
 TEST(WebPane, TheEngineFromItsModuleLoadsAPage)
 {
+    bool built = false;
+    for (const QString &path : WebPaneModuleCandidates())
+        built = built || ProbeWebPaneModule(path).isEmpty();
+    if (!built)
+        GTEST_SKIP() << "built without the web engine's module";
     QTemporaryDir dir;
     ASSERT_TRUE(testutil::WriteFile(dir.filePath(QStringLiteral("page.html")), "<html><body>news</body></html>"));
     Window w;
