@@ -107,6 +107,8 @@ public:
     // ---- catalogue retrieval and the server tree
     TServerInfo *ServerInfo() const { return FServerInfo.get(); }
     TCatalogueRetrieval *Retrieval() const { return FRetrieval; }
+    // The launcher's one network access for documents and downloads.
+    QNetworkAccessManager *Network() const { return FNetwork.get(); }
     int MaxClient() const;
 
     // ---- the login-gate link

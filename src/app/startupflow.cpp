@@ -9,6 +9,7 @@
 #include "gui/controls.h"
 #include "gui/gamesetting.h"
 #include "gui/treeview.h"
+#include "gui/updatebars.h"
 #include "gui/upgradedisplay.h"
 #include "install/fileversion.h"
 #include "install/shortcut.h"
@@ -16,6 +17,13 @@
 #include "net/gate/serverlink.h"
 #include "platform/paths.h"
 #include "update/downmanager.h"
+#include "update/selfupdate.h"
+#include "update/updatemanager.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <utility>
 
 namespace vantor {
 
@@ -32,11 +40,9 @@ TStartupFlow::TStartupFlow(TuClientApp &app, QObject *parent) : QObject(parent),
     FSteps.LoadResolutions = [&app] { vantor::LoadResolutions(app.MainForm(), app.State().Display); };
     FSteps.CheckServerInfo = [&app] { app.Retrieval()->CheckServerInfo(); };
     FSteps.DoHttp = [this] { OpenDown(); };
-    // The self-update and the update manager's flows come with their own subsystems; until then
-    // the launcher is never replaced and there are no key or background files to bring up to date.
-    FSteps.UpdateMySelf = [] { return false; };
-    FSteps.UpdateSysFiles = [] { Trace(QStringLiteral("更新系统文件: 未提供")); };
-    FSteps.UpdateBgFiles = [] { Trace(QStringLiteral("更新后台文件: 未提供")); };
+    FSteps.UpdateMySelf = [this](std::function<void(bool)> done) { RunSelfUpdate(std::move(done)); };
+    FSteps.UpdateSysFiles = [this](std::function<void()> done) { RunUpdateFlow(true, std::move(done)); };
+    FSteps.UpdateBgFiles = [this](std::function<void()> done) { RunUpdateFlow(false, std::move(done)); };
     FSteps.SetMiniTimer = [&app](bool enabled) { app.SetMiniTimer(enabled); };
     FSteps.MonitorOn = [&app] { app.Monitor()->SetActive(true); };
     FSteps.Terminate = [] { RequestTerminate(); };
@@ -54,6 +60,10 @@ TStartupFlow::~TStartupFlow()
     // The display goes first: it refers to the manager, whose destructor stops a running worker.
     FDisplay.reset();
     FDownManager.reset();
+    // The update flow refers to the bars.
+    FUpdateFlow.reset();
+    FBars.reset();
+    FSelfUpdate.reset();
 }
 
 void TStartupFlow::Run()
@@ -92,18 +102,31 @@ void TStartupFlow::OnCatalogueChecked(bool ok)
         Finish();
         return;
     }
-    const TAppState &state = *FContext.State;
-    const QString &appName = FContext.Install.AppName;
-
     // 8. The package run goes on by itself from here.
     if (FSteps.DoHttp)
         FSteps.DoHttp();
     // 9.
-    if (FSteps.UpdateMySelf && FSteps.UpdateMySelf()) {
+    if (!FSteps.UpdateMySelf) {
+        AfterSelfUpdate(false);
+        return;
+    }
+    auto answered = std::make_shared<bool>(false);
+    FSteps.UpdateMySelf([this, answered](bool quit) {
+        if (std::exchange(*answered, true))
+            return;
+        AfterSelfUpdate(quit);
+    });
+}
+
+void TStartupFlow::AfterSelfUpdate(bool quit)
+{
+    if (quit) {
         if (FSteps.Terminate)
             FSteps.Terminate();
         return; // ends while still starting up
     }
+    const TAppState &state = *FContext.State;
+    const QString &appName = FContext.Install.AppName;
     // 10.
     Trace(QStringLiteral("uHomePath (%1)").arg(state.uHomePath));
     Trace(QStringLiteral("创建快捷方式  ExeName(%1) Title(%2)").arg(state.ClientPath + appName, appName));
@@ -117,18 +140,85 @@ void TStartupFlow::OnCatalogueChecked(bool ok)
             if (item && item->Enable() && item->DownType() == dtDownIfNeed)
                 FFiles.AddFile(item->FileName(), item->Url(), int(item->UPKind()), item->Zip(), false, item->Path());
         }
-        // 12.
-        if (info->SysFileCount() > 0 && FSteps.UpdateSysFiles)
-            FSteps.UpdateSysFiles();
-        if (info->BgFileCount() > 0 && FSteps.UpdateBgFiles)
-            FSteps.UpdateBgFiles();
     }
+    // 12. The system files, then the background files.
+    if (info && info->SysFileCount() > 0 && FSteps.UpdateSysFiles) {
+        auto answered = std::make_shared<bool>(false);
+        FSteps.UpdateSysFiles([this, answered] {
+            if (!std::exchange(*answered, true))
+                AfterSysFiles();
+        });
+        return;
+    }
+    AfterSysFiles();
+}
+
+void TStartupFlow::AfterSysFiles()
+{
+    const TServerInfo *info = FContext.ServerInfo;
+    if (info && info->BgFileCount() > 0 && FSteps.UpdateBgFiles) {
+        auto answered = std::make_shared<bool>(false);
+        FSteps.UpdateBgFiles([this, answered] {
+            if (!std::exchange(*answered, true))
+                AfterBgFiles();
+        });
+        return;
+    }
+    AfterBgFiles();
+}
+
+void TStartupFlow::AfterBgFiles()
+{
+    const TServerInfo *info = FContext.ServerInfo;
     // 13-15.
     if (FSteps.SetMiniTimer)
         FSteps.SetMiniTimer(info && info->EnabledMini());
     if (FSteps.MonitorOn)
         FSteps.MonitorOn();
     Finish();
+}
+
+void TStartupFlow::RunSelfUpdate(std::function<void(bool quit)> done)
+{
+    TuClientApp &app = *FApp;
+    if (!FBars)
+        FBars =
+            std::make_unique<TUpdateBars>(app.MainForm(), app.Controls().CurProgressBar, app.Controls().AllProgressBar);
+    TSelfUpdateContext ctx;
+    ctx.Entry = app.ServerInfo()->SelfUpdateEntry();
+    ctx.HomePath = app.State().uHomePath;
+    ctx.RunningExe = platform::ExecutablePath();
+    ctx.Pid = QCoreApplication::applicationPid();
+    ctx.Network = app.Network();
+    ctx.Print = [&app](TMessageType type, const QString &text) { app.Print(type, text); };
+    TUpdateBars *bars = FBars.get();
+    ctx.Progress = [bars](qint64 all, qint64 position) { bars->Progress(all, position); };
+    FSelfUpdate = std::make_unique<TSelfUpdate>(std::move(ctx));
+    connect(FSelfUpdate.get(), &TSelfUpdate::Finished, this, std::move(done), Qt::SingleShotConnection);
+    FSelfUpdate->UpdateMySelf();
+}
+
+void TStartupFlow::RunUpdateFlow(bool system, std::function<void()> done)
+{
+    TuClientApp &app = *FApp;
+    if (!FUpdateFlow) {
+        if (!FBars)
+            FBars = std::make_unique<TUpdateBars>(app.MainForm(), app.Controls().CurProgressBar,
+                                                  app.Controls().AllProgressBar);
+        TUpdateFlowContext ctx;
+        ctx.Entries = app.ServerInfo()->UpdateEntries();
+        ctx.ResFolder = app.ServerInfo()->ResFolder();
+        ctx.HomePath = app.State().uHomePath;
+        ctx.Network = app.Network();
+        ctx.Print = [&app](TMessageType type, const QString &text) { app.Print(type, text); };
+        ctx.Bars = FBars.get();
+        FUpdateFlow = std::make_unique<TUpdateFlow>(std::move(ctx));
+    }
+    connect(FUpdateFlow.get(), &TUpdateFlow::Finished, this, std::move(done), Qt::SingleShotConnection);
+    if (system)
+        FUpdateFlow->UpdateSysFiles();
+    else
+        FUpdateFlow->UpdateBgFiles();
 }
 
 void TStartupFlow::Finish()

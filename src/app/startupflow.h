@@ -8,7 +8,9 @@
 //        the on-demand files, the update manager's flows, the countdown timer, the process
 //        monitor, and the end of the start-up state.
 // The operations of other subsystems are steps handed in (TStartupSteps), so the order can be seen
-// and tested on its own; the controller supplies the real ones.
+// and tested on its own; the controller supplies the real ones. The self-update and the two update
+// flows download, so they run on the event loop and hand their end to a continuation; the flow
+// goes on from there.
 #include "base/values.h"
 #include "format/exeinfo.h"
 #include "install/clientfolder.h"
@@ -25,6 +27,9 @@ class TuClientApp;
 class TServerInfo;
 class TDownManager;
 class TUpgradeDisplay;
+class TSelfUpdate;
+class TUpdateFlow;
+class TUpdateBars;
 
 struct TStartupSteps {
     std::function<void()> LoadSettings;
@@ -32,10 +37,11 @@ struct TStartupSteps {
     // Starts the catalogue retrieval; its end comes to OnCatalogueChecked.
     std::function<void()> CheckServerInfo;
     std::function<void()> DoHttp;
-    // True when a newer launcher was fetched and this one must end.
-    std::function<bool()> UpdateMySelf;
-    std::function<void()> UpdateSysFiles;
-    std::function<void()> UpdateBgFiles;
+    // Each of the next three calls `done` exactly once when it is over, possibly from inside the
+    // call. The self-update's `quit` is true when a newer launcher was fetched and this one must end.
+    std::function<void(std::function<void(bool quit)> done)> UpdateMySelf;
+    std::function<void(std::function<void()> done)> UpdateSysFiles;
+    std::function<void(std::function<void()> done)> UpdateBgFiles;
     std::function<void(bool enabled)> SetMiniTimer;
     std::function<void()> MonitorOn;
     std::function<void()> Terminate;
@@ -74,8 +80,14 @@ public:
     TDownManager *DownManager() const { return FDownManager.get(); }
 
 private:
+    void AfterSelfUpdate(bool quit);
+    void AfterSysFiles();
+    void AfterBgFiles();
     void Finish();
     void ResumeAutoConnect();
+    // The controller's self-update and update flows (the real steps).
+    void RunSelfUpdate(std::function<void(bool quit)> done);
+    void RunUpdateFlow(bool system, std::function<void()> done);
 
     TuClientApp *FApp = nullptr;
     TStartupContext FContext;
@@ -83,6 +95,9 @@ private:
     TFileDownManager FFiles;
     std::unique_ptr<TDownManager> FDownManager;
     std::unique_ptr<TUpgradeDisplay> FDisplay;
+    std::unique_ptr<TSelfUpdate> FSelfUpdate;
+    std::unique_ptr<TUpdateBars> FBars;
+    std::unique_ptr<TUpdateFlow> FUpdateFlow;
     bool FStarted = false;
     bool FWaitingForCatalogue = false;
     bool FInClient = false;

@@ -40,12 +40,18 @@ protected:
         s.LoadResolutions = record("LoadResolutions");
         s.CheckServerInfo = record("CheckServerInfo");
         s.DoHttp = record("DoHttp");
-        s.UpdateMySelf = [this, replaced] {
+        s.UpdateMySelf = [this, replaced](std::function<void(bool)> done) {
             steps_ << QStringLiteral("UpdateMySelf");
-            return replaced;
+            done(replaced);
         };
-        s.UpdateSysFiles = record("UpdateSysFiles");
-        s.UpdateBgFiles = record("UpdateBgFiles");
+        s.UpdateSysFiles = [this](std::function<void()> done) {
+            steps_ << QStringLiteral("UpdateSysFiles");
+            done();
+        };
+        s.UpdateBgFiles = [this](std::function<void()> done) {
+            steps_ << QStringLiteral("UpdateBgFiles");
+            done();
+        };
         s.SetMiniTimer = [this](bool on) { steps_ << QStringLiteral("SetMiniTimer(%1)").arg(on); };
         s.MonitorOn = record("MonitorOn");
         s.Terminate = record("Terminate");
@@ -129,6 +135,45 @@ TEST_F(StartupFlowTest, ReplacedLauncherEndsWithoutFinishing)
     flow.OnCatalogueChecked(true);
     EXPECT_EQ(steps_, (QStringList{"DoHttp", "UpdateMySelf", "Terminate"}));
     EXPECT_FALSE(QFileInfo::exists(Shortcut()));
+}
+
+TEST_F(StartupFlowTest, DownloadingStepsHoldTheFlowUntilTheirEnd)
+{
+    // The self-update and the update flows end later, from the event loop: the flow waits for
+    // each, and an end reported twice moves it on once.
+    AddItem(QStringLiteral("Key.dll"), dtSystem);
+    AddItem(QStringLiteral("Bg.jpg"), dtBackground);
+    TStartupSteps steps = RecordingSteps();
+    std::function<void(bool)> selfDone;
+    std::function<void()> sysDone, bgDone;
+    steps.UpdateMySelf = [&](std::function<void(bool)> done) { steps_ << "UpdateMySelf", selfDone = done; };
+    steps.UpdateSysFiles = [&](std::function<void()> done) { steps_ << "UpdateSysFiles", sysDone = done; };
+    steps.UpdateBgFiles = [&](std::function<void()> done) { steps_ << "UpdateBgFiles", bgDone = done; };
+    TStartupFlow flow(ctx_, steps);
+    flow.Run();
+    steps_.clear();
+    flow.OnCatalogueChecked(true);
+    EXPECT_EQ(steps_, (QStringList{"DoHttp", "UpdateMySelf"}));
+    EXPECT_FALSE(QFileInfo::exists(Shortcut())); // not while the launcher may still be replaced
+
+    const struct {
+        std::function<void()> end;
+        QStringList after;
+    } stages[] = {
+        {[&] { selfDone(false); }, {"UpdateSysFiles"}},
+        {[&] { sysDone(); }, {"UpdateBgFiles"}},
+        {[&] { bgDone(); }, {"SetMiniTimer(0)", "MonitorOn", "Finish"}},
+    };
+    for (const auto &stage : stages) {
+        steps_.clear();
+        stage.end();
+        stage.end();
+        EXPECT_EQ(steps_, stage.after);
+    }
+    EXPECT_TRUE(QFileInfo::exists(Shortcut()));
+    steps_.clear();
+    selfDone(true); // a late answer of the self-update changes nothing
+    EXPECT_TRUE(steps_.isEmpty());
 }
 
 TEST_F(StartupFlowTest, AnswerDuringTheCheckItselfIsTaken)

@@ -61,6 +61,8 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
 
     auto *main = new TMainForm(app.get(), nullptr, &app->State());
     main->LoadFromSkinStream(QByteArrayView());
+    // The demo's update entries land beside "the launcher": here, the test's own folder.
+    app->State().uHomePath = tmp.path() + QLatin1Char('/');
     TBoundControls controls;
     controls.TreeView = new TuTreeView(main);
     controls.ResolutionCombobox = new TuResolutionCombobox(main);

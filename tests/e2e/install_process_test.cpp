@@ -85,9 +85,25 @@ TEST(InstallProcess, FirstStartInstallsTheClientThenRunsFromIt)
                                 {QStringLiteral("ServerListURL"), sim.Url(QStringLiteral("/modinfo.json"))}},
                     fx.Dir() + QStringLiteral("/skin.txt"));
     ASSERT_FALSE(copy.isEmpty());
+    // The net-disk share and the album pages come from the simulator too.
+    fx.SetEnv(QStringLiteral("VANTOR_NETDISK360_SERVICE"), sim.Base());
+    fx.SetEnv(QStringLiteral("VANTOR_ALBUM_DETAIL_URL"), sim.Url(QStringLiteral("/picture/detail/")));
     QProcess *first = fx.Start(copy, QStringLiteral("first"));
     ASSERT_TRUE(fx.WaitForTrace(QStringLiteral("first"), QStringLiteral("更新完成"), 60000))
         << fx.TraceText(QStringLiteral("first")).toStdString();
+    // The mod info's update entries: the system files, then the background files, each placed
+    // under the launcher's own folder; the FTP entry has no tool and leaves nothing.
+    ASSERT_TRUE(fx.WaitForTrace(QStringLiteral("first"), QStringLiteral("所有后台文件更新完成..."), 60000))
+        << fx.TraceText(QStringLiteral("first")).toStdString();
+    const QString trace = fx.TraceText(QStringLiteral("first"));
+    EXPECT_LT(trace.indexOf(QStringLiteral("关键更新已完成,可以进入游戏了")),
+              trace.indexOf(QStringLiteral("所有后台文件更新完成...")));
+    EXPECT_GE(trace.indexOf(QStringLiteral("关键更新已完成,可以进入游戏了")), 0);
+    const QString home = fx.Dir() + QStringLiteral("/");
+    for (const char *placed :
+         {"VantorDemo/http/demo-http.txt", "VantorDemo/netdisk/demo-baidu.txt", "VantorDemo/netdisk/demo-360.txt"})
+        EXPECT_TRUE(QFileInfo(home + QLatin1String(placed)).isFile()) << placed << "\n" << trace.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("VantorDemo/ftp")));
 
     const QString client = fx.Dir() + QStringLiteral("/GameClient7/");
     EXPECT_TRUE(QFileInfo(client + QStringLiteral("mod_launcher")).isDir());

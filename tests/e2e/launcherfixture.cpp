@@ -64,6 +64,8 @@ QProcess *LauncherFixture::Start(const QString &program, const QString &traceNam
     env.insert(QStringLiteral("TMPDIR"), dir_.filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("HOME"), dir_.path());
+    for (const QString &name : env_.keys())
+        env.insert(name, env_.value(name));
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(program, {});

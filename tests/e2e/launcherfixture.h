@@ -3,6 +3,7 @@
 // with its own trace file and temp folder.
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@ public:
     QString PackCopy(const QString &name, const QJsonObject &fields, const QString &skin = QString(),
                      const QStringList &moreArgs = {});
 
+    // A variable of the environment of every program started after this call.
+    void SetEnv(const QString &name, const QString &value) { env_.insert(name, value); }
     // Starts a program with trace into <dir>/<traceName>.log; the process is killed at teardown.
     QProcess *Start(const QString &program, const QString &traceName);
     QString TraceText(const QString &traceName) const;
@@ -31,6 +34,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QProcessEnvironment env_;
     std::vector<std::unique_ptr<QProcess>> procs_;
 };
 

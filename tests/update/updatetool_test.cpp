@@ -187,14 +187,19 @@ TEST_F(UpdateTool, KindsOutsideTheFiveGetNoTool)
 
 TEST_F(UpdateTool, OutsideAddressesComeFromTheEnvironmentWhenSet)
 {
+    // The test run keeps its own values (a closed local port); they come back afterwards.
+    const QByteArray savedDisk = qgetenv("VANTOR_NETDISK360_SERVICE");
+    const QByteArray savedAlbum = qgetenv("VANTOR_ALBUM_DETAIL_URL");
+    qunsetenv("VANTOR_NETDISK360_SERVICE");
+    qunsetenv("VANTOR_ALBUM_DETAIL_URL");
     const TOutsideServices builtIn = TOutsideServices::FromSettings();
     EXPECT_TRUE(builtIn.NetDisk360Service.startsWith(QLatin1String("https://")));
     EXPECT_TRUE(builtIn.AlbumDetailUrl.endsWith(QLatin1String("/picture/detail/")));
     qputenv("VANTOR_NETDISK360_SERVICE", sim_->Base().toUtf8() + "/");
     qputenv("VANTOR_ALBUM_DETAIL_URL", sim_->Url(QStringLiteral("/picture/detail/")).toUtf8());
     const TOutsideServices local = TOutsideServices::FromSettings();
-    qunsetenv("VANTOR_NETDISK360_SERVICE");
-    qunsetenv("VANTOR_ALBUM_DETAIL_URL");
+    qputenv("VANTOR_NETDISK360_SERVICE", savedDisk);
+    qputenv("VANTOR_ALBUM_DETAIL_URL", savedAlbum);
     EXPECT_EQ(local.NetDisk360Service, sim_->Base());
     EXPECT_EQ(local.AlbumDetailUrl, sim_->Url(QStringLiteral("/picture/detail/")));
 }
