@@ -2,10 +2,26 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
+
+#include <ctime>
 
 namespace vantor {
 namespace {
+
+void WritePaintClock()
+{
+    const QString path = qEnvironmentVariable("VANTOR_PAINT_CLOCK");
+    if (path.isEmpty())
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(QByteArray::number(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
+}
+
 class FirstPaintQuit : public QObject {
 public:
     using QObject::QObject;
@@ -14,7 +30,10 @@ public:
         if (event->type() == QEvent::Paint && !done_) {
             done_ = true;
             // after this paint has been delivered
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                WritePaintClock();
+                QCoreApplication::quit();
+            });
         }
         return QObject::eventFilter(watched, event);
     }
