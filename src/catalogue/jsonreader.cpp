@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 namespace vantor::json {
 namespace {
@@ -403,8 +404,10 @@ TSpan TReader::Member(TSpan object, QLatin1StringView key) const
         const QByteArrayView raw = text_.sliced(k.begin + 1, k.end - k.begin - 2);
         i = SkipSpace(SkipSpace(k.end) + 1);
         const TSpan value = SpanAt(i);
-        // Plain keys are compared as they stand; one with escapes is decoded first.
-        if (raw.contains('\\') ? Text(k) == key : raw == QByteArrayView(key.data(), key.size()))
+        // Plain keys are compared as they stand; one with escapes or a leading byte order mark
+        // (which decoding drops) is decoded first.
+        if (raw.contains('\\') || raw.startsWith("\xEF\xBB\xBF") ? Text(k) == key
+                                                                 : raw == QByteArrayView(key.data(), key.size()))
             found = value;
         i = SkipSpace(value.end);
         if (text_[i] != ',')
@@ -413,6 +416,17 @@ TSpan TReader::Member(TSpan object, QLatin1StringView key) const
     }
     return found;
 }
+
+namespace {
+// The rest of a string after an escape: a byte order mark there is a character like any other.
+// (At the very start of a string QJsonDocument drops it, as QString::fromUtf8 does.)
+QString Utf8AfterEscape(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+} // namespace
 
 QString TReader::Text(TSpan string) const
 {
@@ -427,7 +441,8 @@ QString TReader::Text(TSpan string) const
         qsizetype run = i;
         while (run < inner.size() && inner[run] != '\\')
             ++run;
-        out += QString::fromUtf8(inner.sliced(i, run - i));
+        const QByteArrayView part = inner.sliced(i, run - i);
+        out += i == 0 ? QString::fromUtf8(part) : Utf8AfterEscape(part);
         if (run >= inner.size())
             break;
         const auto e = uchar(inner[run + 1]);

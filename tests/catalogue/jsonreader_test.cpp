@@ -80,6 +80,15 @@ TEST(JsonReader, AgreesWithQJsonDocumentOnItsLeniencies)
         "{\"a\":123456789012345678901234567890}",
         "{\"a\":-0.0}",
         "{\"a\":1E5}",
+        // A byte order mark opening a string is dropped, elsewhere it is a character (found by
+        // fuzzing: a key opened by one was not found, one after an escape was dropped).
+        "{\"\xEF\xBB\xBF\":2}",
+        "{\"\xEF\xBB\xBF"
+        "a\":2}",
+        "{\"a\":\"\xEF\xBB\xBF"
+        "b\xEF\xBB\xBF\"}",
+        "{\"a\":\"\\n\xEF\xBB\xBF"
+        "b\"}",
     };
     for (const char *t : texts) {
         const QByteArray text(t);
