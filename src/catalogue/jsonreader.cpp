@@ -418,9 +418,10 @@ TSpan TReader::Member(TSpan object, QLatin1StringView key) const
 }
 
 namespace {
-// The rest of a string after an escape: a byte order mark there is a character like any other.
-// (At the very start of a string QJsonDocument drops it, as QString::fromUtf8 does.)
-QString Utf8AfterEscape(QByteArrayView bytes)
+// The text between the escapes of a string that has any: as QJsonDocument reads those, a byte
+// order mark is a character like any other. (In a string without escapes it drops one at the
+// very start, as QString::fromUtf8 does.)
+QString Utf8BetweenEscapes(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -441,8 +442,7 @@ QString TReader::Text(TSpan string) const
         qsizetype run = i;
         while (run < inner.size() && inner[run] != '\\')
             ++run;
-        const QByteArrayView part = inner.sliced(i, run - i);
-        out += i == 0 ? QString::fromUtf8(part) : Utf8AfterEscape(part);
+        out += Utf8BetweenEscapes(inner.sliced(i, run - i));
         if (run >= inner.size())
             break;
         const auto e = uchar(inner[run + 1]);

@@ -80,8 +80,9 @@ TEST(JsonReader, AgreesWithQJsonDocumentOnItsLeniencies)
         "{\"a\":123456789012345678901234567890}",
         "{\"a\":-0.0}",
         "{\"a\":1E5}",
-        // A byte order mark opening a string is dropped, elsewhere it is a character (found by
-        // fuzzing: a key opened by one was not found, one after an escape was dropped).
+        // A byte order mark opening a string without escapes is dropped, elsewhere it is a
+        // character (found by fuzzing: a key opened by one was not found, one next to an escape
+        // was dropped).
         "{\"\xEF\xBB\xBF\":2}",
         "{\"\xEF\xBB\xBF"
         "a\":2}",
