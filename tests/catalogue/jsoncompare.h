@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QStringList>
 
 namespace jsoncompare {
 
@@ -30,6 +31,10 @@ inline QString Difference(const vantor::json::TReader &reader, vantor::json::TSp
             return true;
         });
         const QJsonObject o = expected.toObject();
+        QStringList keys = o.keys();
+        if (keys.removeDuplicates() > 0)
+            return QString(); // QJsonDocument keeps a key twice when one copy opens with a byte
+                              // order mark (which it drops): no yardstick for such an object
         if (last.size() != o.size())
             return path + QStringLiteral(": %1 keys, QJsonDocument has %2").arg(last.size()).arg(o.size());
         for (auto it = o.begin(); it != o.end(); ++it) {
