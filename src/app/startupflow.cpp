@@ -60,10 +60,10 @@ TStartupFlow::~TStartupFlow()
     // The display goes first: it refers to the manager, whose destructor stops a running worker.
     FDisplay.reset();
     FDownManager.reset();
-    // The update flow refers to the bars.
+    // The self-update and the update flow refer to the bars.
+    FSelfUpdate.reset();
     FUpdateFlow.reset();
     FBars.reset();
-    FSelfUpdate.reset();
 }
 
 void TStartupFlow::Run()
@@ -112,11 +112,21 @@ void TStartupFlow::OnCatalogueChecked(bool ok)
     }
     auto answered = std::make_shared<bool>(false);
     FSteps.UpdateMySelf([this, answered](bool quit) {
-        if (std::exchange(*answered, true))
-            return;
-        AfterSelfUpdate(quit);
+        if (!std::exchange(*answered, true))
+            AfterSelfUpdate(quit);
     });
 }
+
+namespace {
+// A step's continuation that goes on only the first time it is called.
+std::function<void()> Once(std::function<void()> next)
+{
+    return [answered = std::make_shared<bool>(false), next = std::move(next)] {
+        if (!std::exchange(*answered, true))
+            next();
+    };
+}
+} // namespace
 
 void TStartupFlow::AfterSelfUpdate(bool quit)
 {
@@ -143,11 +153,7 @@ void TStartupFlow::AfterSelfUpdate(bool quit)
     }
     // 12. The system files, then the background files.
     if (info && info->SysFileCount() > 0 && FSteps.UpdateSysFiles) {
-        auto answered = std::make_shared<bool>(false);
-        FSteps.UpdateSysFiles([this, answered] {
-            if (!std::exchange(*answered, true))
-                AfterSysFiles();
-        });
+        FSteps.UpdateSysFiles(Once([this] { AfterSysFiles(); }));
         return;
     }
     AfterSysFiles();
@@ -157,11 +163,7 @@ void TStartupFlow::AfterSysFiles()
 {
     const TServerInfo *info = FContext.ServerInfo;
     if (info && info->BgFileCount() > 0 && FSteps.UpdateBgFiles) {
-        auto answered = std::make_shared<bool>(false);
-        FSteps.UpdateBgFiles([this, answered] {
-            if (!std::exchange(*answered, true))
-                AfterBgFiles();
-        });
+        FSteps.UpdateBgFiles(Once([this] { AfterBgFiles(); }));
         return;
     }
     AfterBgFiles();
@@ -178,12 +180,18 @@ void TStartupFlow::AfterBgFiles()
     Finish();
 }
 
+TUpdateBars *TStartupFlow::Bars()
+{
+    if (!FBars) {
+        const TBoundControls &c = FApp->Controls();
+        FBars = std::make_unique<TUpdateBars>(FApp->MainForm(), c.CurProgressBar, c.AllProgressBar);
+    }
+    return FBars.get();
+}
+
 void TStartupFlow::RunSelfUpdate(std::function<void(bool quit)> done)
 {
     TuClientApp &app = *FApp;
-    if (!FBars)
-        FBars =
-            std::make_unique<TUpdateBars>(app.MainForm(), app.Controls().CurProgressBar, app.Controls().AllProgressBar);
     TSelfUpdateContext ctx;
     ctx.Entry = app.ServerInfo()->SelfUpdateEntry();
     ctx.HomePath = app.State().uHomePath;
@@ -191,7 +199,7 @@ void TStartupFlow::RunSelfUpdate(std::function<void(bool quit)> done)
     ctx.Pid = QCoreApplication::applicationPid();
     ctx.Network = app.Network();
     ctx.Print = [&app](TMessageType type, const QString &text) { app.Print(type, text); };
-    TUpdateBars *bars = FBars.get();
+    TUpdateBars *bars = Bars();
     ctx.Progress = [bars](qint64 all, qint64 position) { bars->Progress(all, position); };
     FSelfUpdate = std::make_unique<TSelfUpdate>(std::move(ctx));
     connect(FSelfUpdate.get(), &TSelfUpdate::Finished, this, std::move(done), Qt::SingleShotConnection);
@@ -202,16 +210,13 @@ void TStartupFlow::RunUpdateFlow(bool system, std::function<void()> done)
 {
     TuClientApp &app = *FApp;
     if (!FUpdateFlow) {
-        if (!FBars)
-            FBars = std::make_unique<TUpdateBars>(app.MainForm(), app.Controls().CurProgressBar,
-                                                  app.Controls().AllProgressBar);
         TUpdateFlowContext ctx;
         ctx.Entries = app.ServerInfo()->UpdateEntries();
         ctx.ResFolder = app.ServerInfo()->ResFolder();
         ctx.HomePath = app.State().uHomePath;
         ctx.Network = app.Network();
         ctx.Print = [&app](TMessageType type, const QString &text) { app.Print(type, text); };
-        ctx.Bars = FBars.get();
+        ctx.Bars = Bars();
         FUpdateFlow = std::make_unique<TUpdateFlow>(std::move(ctx));
     }
     connect(FUpdateFlow.get(), &TUpdateFlow::Finished, this, std::move(done), Qt::SingleShotConnection);

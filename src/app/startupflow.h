@@ -88,6 +88,8 @@ private:
     // The controller's self-update and update flows (the real steps).
     void RunSelfUpdate(std::function<void(bool quit)> done);
     void RunUpdateFlow(bool system, std::function<void()> done);
+    // The main window's bars, for both.
+    TUpdateBars *Bars();
 
     TuClientApp *FApp = nullptr;
     TStartupContext FContext;
