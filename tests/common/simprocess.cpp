@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 namespace {
 // One request on a private manager, answered within 10 s or given up.
 QByteArray Request(const QByteArray &verb, const QString &url, const QByteArray &body, bool *ok)
@@ -100,6 +102,15 @@ QJsonObject TSimProcess::Hits()
     bool ok = false;
     const QByteArray answer = Request("GET", Url(QStringLiteral("/_control/hits")), QByteArray(), &ok);
     return ok ? QJsonDocument::fromJson(answer).object() : QJsonObject();
+}
+
+TSimProcess *StartSuiteSimulator(const QStringList &args)
+{
+    auto *sim = new TSimProcess;
+    QString error;
+    if (!sim->Start(args, &error))
+        ADD_FAILURE() << "simulator did not start: " << error.toStdString();
+    return sim;
 }
 
 quint16 ClosedLoopbackPort()

@@ -20,6 +20,11 @@ public:
     int Port() const { return ports_.value(QStringLiteral("http")).toInt(); }
     QString Base() const { return ports_.value(QStringLiteral("base")).toString(); }
     QString Url(const QString &path) const { return Base() + path; }
+    // The same path on the raw port, where header faults are served.
+    QString RawUrl(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(ports_.value(QStringLiteral("raw")).toInt()).arg(path);
+    }
     QJsonObject StartLine() const { return ports_; }
 
     // One request to the simulator's own HTTP server; `ok` is false when it refused or did not answer.
@@ -36,6 +41,10 @@ private:
     QProcess process_;
     QJsonObject ports_;
 };
+
+// A simulator shared by a test suite (made in SetUpTestSuite, deleted in TearDownTestSuite): started
+// with `args`; when it does not come up that is a test failure and the simulator has no port.
+TSimProcess *StartSuiteSimulator(const QStringList &args = {});
 
 // A port on 127.0.0.1 that nothing listens on (bound, then closed).
 quint16 ClosedLoopbackPort();

@@ -7,10 +7,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,15 +31,6 @@ QList<qint64> ProcessesOf(const QString &path)
             found << pid;
     }
     return found;
-}
-
-bool WaitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QThread::msleep(50);
-    return done();
 }
 
 TEST(SelfUpdateProcess, TheLauncherReplacesItselfAndTheNewOneStaysCurrent)
@@ -85,9 +74,8 @@ TEST(SelfUpdateProcess, TheLauncherReplacesItselfAndTheNewOneStaysCurrent)
     // The script puts the new launcher in place and starts it; it checks, finds itself current and
     // goes on to its shortcut.
     const auto trace = [&] { return fx.TraceText(QStringLiteral("launcher")); };
-    const bool current = WaitFor(
-        [&] { return trace().contains(QStringLiteral("self-update: the running launcher matches LoginVerMD5")); },
-        60000);
+    const bool current = fx.WaitForTrace(
+        QStringLiteral("launcher"), QStringLiteral("self-update: the running launcher matches LoginVerMD5"), 60000);
     const QList<qint64> started = ProcessesOf(running);
     for (qint64 pid : started)
         ::kill(pid_t(pid), SIGKILL);

@@ -48,13 +48,7 @@ QString Render(const QTreeWidget &tree)
 
 class Retrieval : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        sim_ = new TSimProcess;
-        QString error;
-        if (!sim_->Start({}, &error))
-            ADD_FAILURE() << "simulator did not start: " << error.toStdString();
-    }
+    static void SetUpTestSuite() { sim_ = StartSuiteSimulator(); }
     static void TearDownTestSuite()
     {
         delete sim_;
@@ -190,13 +184,13 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
         {"50 MB body", {{"pad", 50 * 1024 * 1024}}},
         {"stalled", {{"delay_ms", 3000}}},
         // Broken and hostile answers of the bad-input campaign: each a failed fetch.
-        {"brotli and 400 KB after it", {{"spec", "encoding=br,pad=400000"}}},
-        {"invalid body labelled brotli", {{"spec", "encoding=br-invalid"}}},
-        {"trickling past the deadline", {{"spec", "trickle=100"}}},
-        {"shorter than its length", {{"spec", "cut=20"}}},
-        {"header cut off", {{"spec", "header=cut:100000"}}, true},
-        {"header of 2,000 lines", {{"spec", "header=lines:2000"}}, true},
-        {"no HTTP at all", {{"spec", "header=junk"}}, true},
+        {"brotli and 400 KB after it", {{"rule", "encoding=br,pad=400000"}}},
+        {"invalid body labelled brotli", {{"rule", "encoding=br-invalid"}}},
+        {"trickling past the deadline", {{"rule", "trickle=100"}}},
+        {"shorter than its length", {{"rule", "cut=20"}}},
+        {"header cut off", {{"rule", "header=cut:100000"}}, true},
+        {"header of 2,000 lines", {{"rule", "header=lines:2000"}}, true},
+        {"no HTTP at all", {{"rule", "header=junk"}}, true},
     };
     ctx_.Limits.StallTimeoutMs = 300;
     ctx_.Limits.OverallTimeoutMs = 3000; // ends the trickle; a loaded machine still fetches the backup in time
@@ -208,8 +202,7 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
         buttons_.clear();
         tree_.clear();
         state_.AutoConnectPending = false;
-        const QString main = c.rawPort ? QStringLiteral("http://127.0.0.1:%1/main/modinfo.json")
-                                             .arg(sim_->StartLine().value(QStringLiteral("raw")).toInt())
+        const QString main = c.rawPort ? sim_->RawUrl(QStringLiteral("/main/modinfo.json"))
                                        : sim_->Url(QStringLiteral("/main/modinfo.json"));
         auto r =
             Make(main, sim_->Url(QStringLiteral("/b1/modinfo.json")), sim_->Url(QStringLiteral("/b2/modinfo.json")));
@@ -241,10 +234,10 @@ TEST_F(Retrieval, ServerListFailuresAreOnlyTracedAndLeaveTheTreeEmpty)
         {"status 404", {{"status", 404}}},
         {"50 MB body", {{"pad", 50 * 1024 * 1024}}},
         {"stalled", {{"delay_ms", 3000}}},
-        {"brotli and 400 KB after it", {{"spec", "encoding=br,pad=400000"}}},
-        {"invalid body labelled brotli", {{"spec", "encoding=br-invalid"}}},
-        {"trickling past the deadline", {{"spec", "trickle=100"}}},
-        {"shorter than its length", {{"spec", "cut=20"}}},
+        {"brotli and 400 KB after it", {{"rule", "encoding=br,pad=400000"}}},
+        {"invalid body labelled brotli", {{"rule", "encoding=br-invalid"}}},
+        {"trickling past the deadline", {{"rule", "trickle=100"}}},
+        {"shorter than its length", {{"rule", "cut=20"}}},
     };
     ctx_.Limits.StallTimeoutMs = 300;
     ctx_.Limits.OverallTimeoutMs = 3000; // ends the trickle; a loaded machine still fetches the backup in time

@@ -37,10 +37,7 @@ protected:
         new_ = fixture + "\nVANTOR-MARK:NEW";
         ASSERT_TRUE(testutil::WriteFile(QDir(files_->path()).filePath(QStringLiteral("L.new")), new_));
         newMd5_ = FileMD5(QDir(files_->path()).filePath(QStringLiteral("L.new")));
-        sim_ = new TSimProcess;
-        QString error;
-        if (!sim_->Start({QStringLiteral("--update-files"), files_->path()}, &error))
-            ADD_FAILURE() << "simulator did not start: " << error.toStdString();
+        sim_ = StartSuiteSimulator({QStringLiteral("--update-files"), files_->path()});
     }
     static void TearDownTestSuite()
     {

@@ -30,10 +30,7 @@ void UpdateFixture::SetUpTestSuite()
     ASSERT_TRUE(testutil::WriteFile(FilePath("a.dat"), Pattern(100 * 1024, 1)));
     ASSERT_TRUE(testutil::WriteFile(FilePath("album.bin"), Pattern(2 * 4096 + 1000, 2)));
     ASSERT_TRUE(testutil::WriteFile(FilePath("empty.dat"), QByteArray()));
-    sim_ = new TSimProcess;
-    QString error;
-    if (!sim_->Start({QStringLiteral("--update-files"), files_->path()}, &error))
-        ADD_FAILURE() << "simulator did not start: " << error.toStdString();
+    sim_ = StartSuiteSimulator({QStringLiteral("--update-files"), files_->path()});
 }
 
 void UpdateFixture::TearDownTestSuite()

@@ -46,8 +46,8 @@ struct TFault {
 };
 
 // "status=500,delay=2000,body=notjson|empty,pad=N,encoding=br|br-invalid,trickle=MS,cut=N,
-// header=cut:N|lines:N|junk"; nullopt on a malformed spec.
-std::optional<TFault> ParseFaultSpec(const std::string &spec, std::string *error);
+// header=cut:N|lines:N|junk"; nullopt on a malformed rule.
+std::optional<TFault> ParseFaultRule(const std::string &rule, std::string *error);
 std::string DescribeFault(const TFault &fault);
 
 // The body as a brotli stream of stored (uncompressed) meta-blocks: valid for any decoder, built

@@ -28,11 +28,11 @@ std::optional<TRange> ParseRange(const std::string &header, int64_t size)
     const std::string prefix = "bytes=";
     if (header.rfind(prefix, 0) != 0 || header.find(',') != std::string::npos)
         return std::nullopt;
-    const std::string spec = header.substr(prefix.size());
-    const size_t dash = spec.find('-');
+    const std::string range = header.substr(prefix.size());
+    const size_t dash = range.find('-');
     if (dash == std::string::npos)
         return std::nullopt;
-    const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    const std::string a = range.substr(0, dash), b = range.substr(dash + 1);
     char *end = nullptr;
     TRange r;
     if (a.empty()) { // the last N bytes
@@ -68,7 +68,7 @@ bool TMirrorService::TakeOption(const std::string &name, const std::string &valu
     if (name == "--mirror-fault") {
         const size_t colon = value.find(':');
         if (colon == std::string::npos || value.empty() || value[0] != '/') {
-            error = "--mirror-fault wants PATH:SPEC, e.g. /client/mod_vesk.zip:cut=1000,count=1";
+            error = "--mirror-fault wants PATH:RULE, e.g. /client/mod_vesk.zip:cut=1000,count=1";
             return false;
         }
         const auto fault = ParseMirrorFault(value.substr(colon + 1), &error);
@@ -83,7 +83,7 @@ bool TMirrorService::TakeOption(const std::string &name, const std::string &valu
 std::string TMirrorService::Usage() const
 {
     return "  --mirror DIR             serve the files of DIR under /client/ (byte ranges supported)\n"
-           "  --mirror-fault PATH:SPEC mirror fault; SPEC = "
+           "  --mirror-fault PATH:RULE mirror fault; RULE = "
            "cut=N,norange,from=N,status=N,stall=MS,stallafter=N,rate=BYTES_PER_S,count=K\n"
            "mirror: GET /client/<file>; POST /_control/mirror-fault "
            "{\"path\":...,\"cut\":N,\"ignore_range\":true,\"range_from\":N,\"status\":N,\"stall_ms\":N,\"stall_after\":"

@@ -1,7 +1,7 @@
 #pragma once
 // The operator's package mirror: the files of a folder (--mirror DIR) under "/client/", as a static
 // server serves them (Content-Length, single byte ranges with 206 and Content-Range, 416 past the
-// end), streamed from disk. Faults per path (mirrorfaults.h) come from --mirror-fault PATH:SPEC
+// end), streamed from disk. Faults per path (mirrorfaults.h) come from --mirror-fault PATH:RULE
 // or POST /_control/mirror-fault; GET /_control/mirror-log lists the last requests with the Range
 // each asked for and the status it got.
 #include "mirrorfaults.h"

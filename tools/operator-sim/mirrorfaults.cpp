@@ -13,10 +13,10 @@ bool ToInt64(const std::string &text, int64_t min, int64_t max, int64_t &out)
 }
 } // namespace
 
-std::optional<TMirrorFault> ParseMirrorFault(const std::string &spec, std::string *error)
+std::optional<TMirrorFault> ParseMirrorFault(const std::string &rule, std::string *error)
 {
     TMirrorFault f;
-    std::stringstream parts(spec);
+    std::stringstream parts(rule);
     std::string part;
     while (std::getline(parts, part, ',')) {
         if (part.empty())

@@ -24,8 +24,8 @@ struct TMirrorFault {
     bool Any() const { return cutAfter >= 0 || ignoreRange || rangeFrom >= 0 || status || stallMs || rate; }
 };
 
-// "cut=N,norange,from=N,status=N,stall=MS,stallafter=N,rate=BYTES_PER_S,count=K"; nullopt on a malformed spec.
-std::optional<TMirrorFault> ParseMirrorFault(const std::string &spec, std::string *error);
+// "cut=N,norange,from=N,status=N,stall=MS,stallafter=N,rate=BYTES_PER_S,count=K"; nullopt on a malformed rule.
+std::optional<TMirrorFault> ParseMirrorFault(const std::string &rule, std::string *error);
 std::string DescribeMirrorFault(const TMirrorFault &fault);
 
 class TMirrorFaultTable {

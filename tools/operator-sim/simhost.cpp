@@ -74,10 +74,10 @@ bool TSimHost::ParseArgs(int argc, char **argv, std::string &error)
         if (name == "--fault") {
             const size_t colon = value.find(':');
             if (colon == std::string::npos || value.empty() || value[0] != '/') {
-                error = "--fault wants PATH:SPEC, e.g. /modinfo.json:status=500";
+                error = "--fault wants PATH:RULE, e.g. /modinfo.json:status=500";
                 return false;
             }
-            const auto fault = ParseFaultSpec(value.substr(colon + 1), &error);
+            const auto fault = ParseFaultRule(value.substr(colon + 1), &error);
             if (!fault)
                 return false;
             faults_.Set(value.substr(0, colon), *fault);
@@ -105,7 +105,7 @@ std::string TSimHost::Usage() const
     std::string u =
         "usage: vantor-operator-sim [options]\n"
         "  --port N                 HTTP port on 127.0.0.1 (default 0: chosen by the system)\n"
-        "  --fault PATH:SPEC        fault for one path; SPEC = status=N,delay=MS,body=notjson|empty,pad=N,\n"
+        "  --fault PATH:RULE        fault for one path; RULE = status=N,delay=MS,body=notjson|empty,pad=N,\n"
         "                           encoding=br|br-invalid,trickle=MS,cut=N, and on the raw port\n"
         "                           header=cut:N|lines:N|junk\n"
         "  --exit-with-parent       end when the starting process ends\n";
@@ -114,7 +114,7 @@ std::string TSimHost::Usage() const
     u += "control (HTTP, same port):\n"
          "  POST /_control/fault     "
          "{\"path\":\"/x\",\"status\":500,\"delay_ms\":0,\"body\":\"notjson|empty\",\"pad\":0}\n"
-         "                           or {\"path\":\"/x\",\"spec\":\"SPEC\"} ({\"path\":\"/x\"} alone clears it)\n"
+         "                           or {\"path\":\"/x\",\"rule\":\"RULE\"} ({\"path\":\"/x\"} alone clears it)\n"
          "  POST /_control/reset     clears all faults and hit counts\n"
          "  GET  /_control/hits      requests per path since start or reset\n"
          "  GET  /_control/ports     the start line again\n";
@@ -204,10 +204,10 @@ void TSimHost::InstallControl()
             return;
         }
         TFault f;
-        if (o.contains(QStringLiteral("spec"))) {
-            // The command-line form: {"path":"/x","spec":"encoding=br,pad=400000"}.
+        if (o.contains(QStringLiteral("rule"))) {
+            // The command-line form: {"path":"/x","rule":"encoding=br,pad=400000"}.
             std::string why;
-            const auto parsed = ParseFaultSpec(o.value(QStringLiteral("spec")).toString().toStdString(), &why);
+            const auto parsed = ParseFaultRule(o.value(QStringLiteral("rule")).toString().toStdString(), &why);
             if (!parsed) {
                 res.status = 400;
                 res.set_content(JsonLine(QJsonObject{{QStringLiteral("error"), QString::fromStdString(why)}}), kJson);

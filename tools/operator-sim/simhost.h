@@ -53,7 +53,7 @@ public:
 
     void Add(std::unique_ptr<TSimService> service);
 
-    // Command line: host options (--port N, --fault PATH:SPEC, --exit-with-parent) and then each
+    // Command line: host options (--port N, --fault PATH:RULE, --exit-with-parent) and then each
     // service's options. False with `error` set on anything unknown or malformed.
     bool ParseArgs(int argc, char **argv, std::string &error);
     std::string Usage() const;

@@ -61,13 +61,7 @@ Fetch DoFetch(QNetworkAccessManager &nam, const QString &url, const THttpLimits 
 
 class HttpJob : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        sim_ = new TSimProcess;
-        QString error;
-        if (!sim_->Start({}, &error))
-            ADD_FAILURE() << "simulator did not start: " << error.toStdString();
-    }
+    static void SetUpTestSuite() { sim_ = StartSuiteSimulator(); }
     static void TearDownTestSuite()
     {
         delete sim_;
@@ -78,15 +72,9 @@ protected:
         ASSERT_GT(sim_->Port(), 0);
         ASSERT_TRUE(sim_->Reset());
     }
-    static void Fault(const QString &path, const QString &spec)
+    static void Fault(const QString &path, const QString &rule)
     {
-        ASSERT_TRUE(sim_->SetFault(path, QJsonObject{{QStringLiteral("spec"), spec}})) << spec.toStdString();
-    }
-    static QString Raw(const QString &path)
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2")
-            .arg(sim_->StartLine().value(QStringLiteral("raw")).toInt())
-            .arg(path);
+        ASSERT_TRUE(sim_->SetFault(path, QJsonObject{{QStringLiteral("rule"), rule}})) << rule.toStdString();
     }
     // A failed fetch: finished, not Ok, no body, a reason.
     static void ExpectFailed(const Fetch &f, const char *reasonPart = nullptr)
@@ -147,9 +135,9 @@ TEST_F(HttpJob, EveryRequestAsksForTheIdentityEncoding)
 // refused, so the caller tries its next address.
 TEST_F(HttpJob, BrotliWithTrailingBytesIsAFailedFetch)
 {
-    for (const char *spec : {"encoding=br,pad=400000", "encoding=br", "encoding=br,body=empty,pad=300000"}) {
-        SCOPED_TRACE(spec);
-        Fault(QStringLiteral("/modinfo.json"), QString::fromLatin1(spec));
+    for (const char *rule : {"encoding=br,pad=400000", "encoding=br", "encoding=br,body=empty,pad=300000"}) {
+        SCOPED_TRACE(rule);
+        Fault(QStringLiteral("/modinfo.json"), QString::fromLatin1(rule));
         ExpectFailed(DoFetch(nam_, sim_->Url(QStringLiteral("/modinfo.json")), Short()), "encoding");
     }
 }
@@ -186,10 +174,10 @@ TEST_F(HttpJob, AnswerShorterThanItsLengthIsAFailedFetch)
 // A header that never ends: the connection closes inside it.
 TEST_F(HttpJob, CutOffHeaderIsAFailedFetch)
 {
-    for (const char *spec : {"header=cut:100", "header=cut:3000000"}) {
-        SCOPED_TRACE(spec);
-        Fault(QStringLiteral("/modinfo.json"), QString::fromLatin1(spec));
-        ExpectFailed(DoFetch(nam_, Raw(QStringLiteral("/modinfo.json")), Short()));
+    for (const char *rule : {"header=cut:100", "header=cut:3000000"}) {
+        SCOPED_TRACE(rule);
+        Fault(QStringLiteral("/modinfo.json"), QString::fromLatin1(rule));
+        ExpectFailed(DoFetch(nam_, sim_->RawUrl(QStringLiteral("/modinfo.json")), Short()));
     }
 }
 
@@ -197,13 +185,13 @@ TEST_F(HttpJob, CutOffHeaderIsAFailedFetch)
 // job takes that for what it is. A header of a few lines is read as usual.
 TEST_F(HttpJob, HugeHeaderIsAFailedFetch)
 {
-    for (const char *spec : {"header=lines:101", "header=lines:400000"}) {
-        SCOPED_TRACE(spec);
-        Fault(QStringLiteral("/modinfo.json"), QString::fromLatin1(spec));
-        ExpectFailed(DoFetch(nam_, Raw(QStringLiteral("/modinfo.json")), Short(8000)), "header");
+    for (const char *rule : {"header=lines:101", "header=lines:400000"}) {
+        SCOPED_TRACE(rule);
+        Fault(QStringLiteral("/modinfo.json"), QString::fromLatin1(rule));
+        ExpectFailed(DoFetch(nam_, sim_->RawUrl(QStringLiteral("/modinfo.json")), Short(8000)), "header");
     }
     Fault(QStringLiteral("/modinfo.json"), QStringLiteral("header=lines:20"));
-    const Fetch f = DoFetch(nam_, Raw(QStringLiteral("/modinfo.json")), Short());
+    const Fetch f = DoFetch(nam_, sim_->RawUrl(QStringLiteral("/modinfo.json")), Short());
     EXPECT_TRUE(f.ok) << f.error.toStdString();
     EXPECT_TRUE(f.body.contains("modData"));
 }
@@ -215,13 +203,13 @@ TEST_F(HttpJob, HeaderBeyondTheJobsBoundIsAFailedFetch)
     THttpLimits tight = Short();
     tight.MaxHeaderLines = 256;
     tight.MaxHeaderBytes = 100; // sixty values joined under one name pass it
-    ExpectFailed(DoFetch(nam_, Raw(QStringLiteral("/modinfo.json")), tight), "header of");
+    ExpectFailed(DoFetch(nam_, sim_->RawUrl(QStringLiteral("/modinfo.json")), tight), "header of");
 }
 
 TEST_F(HttpJob, ReplyWithoutAStatusIsAFailedFetch)
 {
     Fault(QStringLiteral("/modinfo.json"), QStringLiteral("header=junk"));
-    ExpectFailed(DoFetch(nam_, Raw(QStringLiteral("/modinfo.json")), Short()));
+    ExpectFailed(DoFetch(nam_, sim_->RawUrl(QStringLiteral("/modinfo.json")), Short()));
 }
 
 // The simulator's brotli stream is valid: Qt's decoder, asked as before, gives the document back.
