@@ -439,9 +439,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QString text = QString::fromUtf8(templ.readAll());
-    text.replace(QStringLiteral("@NEWS_URL@"),
-                 QStringLiteral("data:text/html;charset=utf-8;base64,") +
-                     QString::fromLatin1(QByteArray(kNewsPage).toBase64()));
+    text.replace(QStringLiteral("@NEWS_URL@"), QStringLiteral("data:text/html;charset=utf-8;base64,") +
+                                                   QString::fromLatin1(QByteArray(kNewsPage).toBase64()));
     static const QRegularExpression placeholder(QStringLiteral("@PICTURE\\((\\w+)\\)"));
     QString result;
     qsizetype last = 0;

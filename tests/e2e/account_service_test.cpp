@@ -56,10 +56,7 @@ protected:
     {
         return Post(LoginRequest(record, 0, account, password, passwordLogin));
     }
-    static QJsonObject Get(const QString &path)
-    {
-        return QJsonDocument::fromJson(sim->Control("GET", path)).object();
-    }
+    static QJsonObject Get(const QString &path) { return QJsonDocument::fromJson(sim->Control("GET", path)).object(); }
     static void CreateAccount(const QString &name, const QString &password, const QString &phone)
     {
         const QJsonObject o{{QStringLiteral("username"), name},

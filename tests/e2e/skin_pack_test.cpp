@@ -127,7 +127,6 @@ TEST(SkinPack, TheSampleSkinPacksAndCarriesNothingOfTheMachineThatMadeIt)
     // the news page travels inside the skin
     EXPECT_TRUE(c.WebBrowser->OpenUrl.startsWith(QStringLiteral("data:text/html;charset=utf-8;base64,")))
         << c.WebBrowser->OpenUrl.left(80).toStdString();
-    const QByteArray page =
-        QByteArray::fromBase64(c.WebBrowser->OpenUrl.section(QLatin1Char(','), 1).toLatin1());
+    const QByteArray page = QByteArray::fromBase64(c.WebBrowser->OpenUrl.section(QLatin1Char(','), 1).toLatin1());
     EXPECT_TRUE(page.contains("<h1>新闻公告</h1>")) << page.left(200).constData();
 }

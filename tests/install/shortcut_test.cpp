@@ -86,7 +86,10 @@ protected:
         qputenv("XDG_DATA_HOME", saved);
         QGuiApplication::setWindowIcon(QIcon());
     }
-    QString Applications(const QString &name) const { return dir.filePath(QStringLiteral("data/applications/")) + name; }
+    QString Applications(const QString &name) const
+    {
+        return dir.filePath(QStringLiteral("data/applications/")) + name;
+    }
     // The value of one key of an entry.
     static QString Value(const QByteArray &entry, const QByteArray &key)
     {

@@ -454,8 +454,8 @@ TEST_F(PackTool, RepeatedIdentityKeyIsRefusedByName)
 // line gets the same list as an error.
 TEST(PackToolHelp, HelpListsEveryCommandOnStandardOutput)
 {
-    const QStringList commands{"identity-template", "--explain", "pack --launcher", "inspect", "skin compile",
-                               "skin decompile",    "decode-start", "decode-env"};
+    const QStringList commands{"identity-template", "--explain",      "pack --launcher", "inspect",
+                               "skin compile",      "skin decompile", "decode-start",    "decode-env"};
     for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
         const ToolRun r = Pack({flag});
         EXPECT_EQ(r.code, 0) << flag.toStdString();
@@ -484,7 +484,8 @@ TEST(PackToolHelp, ExplainGivesEveryFieldItsMeaningAndSize)
         const vantor::RecordField &f = vantor::kRecordFields[i];
         const QString &line = lines[qsizetype(i)];
         EXPECT_TRUE(line.startsWith(QLatin1String(f.name) + QStringLiteral(" ("))) << line.toStdString();
-        const QString kind = f.number ? QStringLiteral("(integer)") : QStringLiteral("at most %1 bytes").arg(f.capacity);
+        const QString kind =
+            f.number ? QStringLiteral("(integer)") : QStringLiteral("at most %1 bytes").arg(f.capacity);
         EXPECT_TRUE(line.contains(kind)) << line.toStdString();
         // a meaning of some words after the kind
         EXPECT_GT(line.mid(line.indexOf(QStringLiteral("): ")) + 3).trimmed().size(), 10) << line.toStdString();

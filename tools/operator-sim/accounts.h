@@ -12,8 +12,9 @@
 //
 // Guessing is held back as a real service would: a phone code is spent after 5 wrong tries for its
 // number, and every wrong password for an account (at the login or as the old one of a password
-// change) makes its next try wait longer (0.25 s, doubling up to 4 s; a success resets it). The wait holds only that account's tries, one after another; a
-// try that would have to wait beyond 8 s gets the usual failure at once, unchecked.
+// change) makes its next try wait longer (0.25 s, doubling up to 4 s; a success resets it). The wait holds only that
+// account's tries, one after another; a try that would have to wait beyond 8 s gets the usual failure at once,
+// unchecked.
 //
 // Control (on the HTTP port, JSON bodies):
 //   GET  /_control/account/code?phone=P[&type=T]  the last code sent to P: {"phone","type","code"}

@@ -225,10 +225,11 @@ std::optional<TExecutableStructure> RecordFromJson(const QByteArray &json, QStri
         const QString &text = r.*a.text;
         if (text.isEmpty() || (a.mayBeLocal && text == u"local") || IsAbsoluteHttpAddress(text))
             continue;
-        return fail(QStringLiteral("%1: \"%2\" is not an absolute http(s) address such as "
-                                   "http://host:port/modinfo.json%3")
-                        .arg(QLatin1String(a.name), text,
-                             a.mayBeLocal ? QStringLiteral(" (or \"local\", or empty)") : QStringLiteral(" (or empty)")));
+        return fail(
+            QStringLiteral("%1: \"%2\" is not an absolute http(s) address such as "
+                           "http://host:port/modinfo.json%3")
+                .arg(QLatin1String(a.name), text,
+                     a.mayBeLocal ? QStringLiteral(" (or \"local\", or empty)") : QStringLiteral(" (or empty)")));
     }
     return r;
 }
