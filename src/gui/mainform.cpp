@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -21,6 +22,20 @@ namespace vantor {
 namespace {
 
 const QColor kBtnFace(0xF0, 0xF0, 0xF0);
+
+// The launcher's icon (task bar, desktop and menu entries) is the picture of the skin's image
+// named "Emblem": on Windows it comes from the executable, which an operator's copy shares with
+// every other operator's.
+void SetIconFromEmblem(const QWidget *form)
+{
+    for (const TuImage *image : form->findChildren<TuImage *>()) {
+        if (image->objectName().compare(QLatin1String("Emblem"), Qt::CaseInsensitive) == 0 &&
+            !image->Picture().isNull()) {
+            QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(image->Picture().image)));
+            return;
+        }
+    }
+}
 
 } // namespace
 
@@ -156,6 +171,7 @@ void TMainForm::BuildFrom(const skin::Object *root)
         setWindowOpacity(AlphaBlendValue / 255.0);
     CentreOnDesktop();
     BindControls();
+    SetIconFromEmblem(this);
     if (splash_) {
         splash_->setGeometry(geometry());
         splash_->UpdateForm();

@@ -578,6 +578,8 @@ TEST_F(AccountFlow, BadRepliesGiveTheFailureMessageAndNothingElse)
         {"notjson", "连接服务器失败."},
         {"exists", "登录失败，该账号已存在"},
         {"nodata", "获取令牌错误！"},
+        // verified, but no id to start the game with
+        {"nouserid", "登录失败, 原因:登录应答没有用户编号"},
     };
     QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
     for (const auto &c : cases) {

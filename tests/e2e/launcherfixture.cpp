@@ -64,6 +64,7 @@ QProcess *LauncherFixture::Start(const QString &program, const QString &traceNam
     env.insert(QStringLiteral("TMPDIR"), dir_.filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("HOME"), dir_.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
     for (const QString &name : env_.keys())
         env.insert(name, env_.value(name));
     p->setProcessEnvironment(env);
