@@ -72,6 +72,8 @@ void TStartupFlow::Run()
         return;
     FStarted = true;
     TAppState &state = *FContext.State;
+    // What a killed launcher or an interrupted replacement script left goes before anything new.
+    CleanLeftOvers(state.uHomePath);
 
     // 1-2. Where the client is.
     const TOwnFileInfo own = GatherOwnFileInfo(FContext.Install.OwnPath);

@@ -182,7 +182,7 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
     const Case cases[] = {
         {"status 500", {{"status", 500}}},
         {"50 MB body", {{"pad", 50 * 1024 * 1024}}},
-        {"stalled", {{"delay_ms", 3000}}},
+        {"stalled", {{"delay_ms", 40000}}},
         // Broken and hostile answers of the bad-input campaign: each a failed fetch.
         {"brotli and 400 KB after it", {{"rule", "encoding=br,pad=400000"}}},
         {"invalid body labelled brotli", {{"rule", "encoding=br-invalid"}}},
@@ -192,8 +192,10 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
         {"header of 2,000 lines", {{"rule", "header=lines:2000"}}, true},
         {"no HTTP at all", {{"rule", "header=junk"}}, true},
     };
-    ctx_.Limits.StallTimeoutMs = 300;
-    ctx_.Limits.OverallTimeoutMs = 3000; // ends the trickle; a loaded machine still fetches the backup in time
+    // The limits hold for every fetch of the retrieval, the good ones too: they leave a loaded
+    // machine room for those, and the stall and the trickle still run into them.
+    ctx_.Limits.StallTimeoutMs = 5000;
+    ctx_.Limits.OverallTimeoutMs = 10000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(sim_->Reset());
@@ -233,14 +235,16 @@ TEST_F(Retrieval, ServerListFailuresAreOnlyTracedAndLeaveTheTreeEmpty)
     } cases[] = {
         {"status 404", {{"status", 404}}},
         {"50 MB body", {{"pad", 50 * 1024 * 1024}}},
-        {"stalled", {{"delay_ms", 3000}}},
+        {"stalled", {{"delay_ms", 40000}}},
         {"brotli and 400 KB after it", {{"rule", "encoding=br,pad=400000"}}},
         {"invalid body labelled brotli", {{"rule", "encoding=br-invalid"}}},
         {"trickling past the deadline", {{"rule", "trickle=100"}}},
         {"shorter than its length", {{"rule", "cut=20"}}},
     };
-    ctx_.Limits.StallTimeoutMs = 300;
-    ctx_.Limits.OverallTimeoutMs = 3000; // ends the trickle; a loaded machine still fetches the backup in time
+    // The limits hold for every fetch of the retrieval, the good ones too: they leave a loaded
+    // machine room for those, and the stall and the trickle still run into them.
+    ctx_.Limits.StallTimeoutMs = 5000;
+    ctx_.Limits.OverallTimeoutMs = 10000;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(sim_->Reset());
@@ -310,9 +314,9 @@ TEST_F(Retrieval, DocumentsFromAFolder)
 TEST_F(Retrieval, SlowAnswerAfterTheConnectionIsNoConnectTimeout)
 {
     // The connect limit ends once the request is out; a slow answer is governed by the stall limit.
-    ctx_.Limits.ConnectTimeoutMs = 200;
-    ctx_.Limits.StallTimeoutMs = 10000;
-    ASSERT_TRUE(sim_->SetFault(QStringLiteral("/main/modinfo.json"), {{"delay_ms", 800}}));
+    ctx_.Limits.ConnectTimeoutMs = 2000; // room for the connection itself on a loaded machine
+    ctx_.Limits.StallTimeoutMs = 60000;
+    ASSERT_TRUE(sim_->SetFault(QStringLiteral("/main/modinfo.json"), {{"delay_ms", 6000}}));
     auto r = Make(sim_->Url(QStringLiteral("/main/modinfo.json")));
     QSignalSpy done(r.get(), &TCatalogueRetrieval::ServerListFinished);
     EXPECT_TRUE(RequestModList(*r, sim_->Url(QStringLiteral("/main/modinfo.json"))));

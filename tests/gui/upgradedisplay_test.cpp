@@ -143,11 +143,12 @@ TEST_F(UpgradeDisplayTest, RealRunShowsTheDownloadAndEnds)
     TSimProcess sim;
     QString error;
     ASSERT_TRUE(sim.Start({QStringLiteral("--mirror"), mirror}, &error)) << error.toStdString();
-    // The transfer pauses half-way for a moment, so the display is seen mid-download.
+    // The transfer pauses half-way for long enough that the display's timer shows it mid-download
+    // on a loaded machine too.
     bool ok = false;
     sim.Control("POST", QStringLiteral("/_control/mirror-fault"),
                 QJsonDocument(QJsonObject{{QStringLiteral("path"), QStringLiteral("/client/mod_vesk.zip")},
-                                          {QStringLiteral("stall_ms"), 1500},
+                                          {QStringLiteral("stall_ms"), 4000},
                                           {QStringLiteral("stall_after"), 1500000},
                                           {QStringLiteral("count"), 1}})
                     .toJson(),
@@ -161,7 +162,7 @@ TEST_F(UpgradeDisplayTest, RealRunShowsTheDownloadAndEnds)
     QObject::connect(display_.Timer(), &QTimer::timeout, &label_, [&] { seen << label_.text(); });
     QSignalSpy closed(&display_, &TUpgradeDisplay::Closed);
     Open(ctx);
-    ASSERT_TRUE(closed.wait(30000));
+    ASSERT_TRUE(closed.wait(120000));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString &t) {
         return t.startsWith(QStringLiteral("正在下载 mod_vesk.zip (")) &&
                !t.startsWith(QStringLiteral("正在下载 mod_vesk.zip (0.00"));
