@@ -4,6 +4,7 @@
 #include "gui/webpaneloader.h"
 
 #include <QEvent>
+#include <QMetaMethod>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -40,10 +41,17 @@ QWidget *TuWebBrowser::EnsureView()
         Trace(QStringLiteral("网页组件 %1").arg(why));
         connect(view_, SIGNAL(loadFinished(bool)), this, SIGNAL(LoadFinished(bool)));
         // The page's process is where the engine fails when it cannot run on this machine.
+        // Found by name: the launcher does not link the engine, so its types are not known here.
+        const QMetaMethod gone = metaObject()->method(metaObject()->indexOfSlot("EngineGone()"));
         for (QObject *page : view_->findChildren<QObject *>()) {
-            if (page->inherits("QWebEnginePage"))
-                connect(page, SIGNAL(renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus, int)),
-                        this, SLOT(EngineGone()));
+            if (!page->inherits("QWebEnginePage"))
+                continue;
+            const QMetaObject *meta = page->metaObject();
+            for (int i = 0; i < meta->methodCount(); ++i) {
+                if (meta->method(i).methodType() == QMetaMethod::Signal &&
+                    meta->method(i).name() == "renderProcessTerminated")
+                    connect(page, meta->method(i), this, gone);
+            }
         }
     } else {
         Trace(QStringLiteral("网页组件不可用, 使用简易网页: %1").arg(why));

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace vantor;
 
 namespace {
@@ -126,6 +129,21 @@ TEST(WebPane, TheEngineFromItsModuleLoadsAPage)
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_TRUE(w.pane->EngineView()) << "the build's module is found";
     EXPECT_TRUE(loaded.first().first().toBool());
+    EXPECT_TRUE(w.pane->CurrentUrl().endsWith(QStringLiteral("page.html")));
+
+    // The engine's page process dies (as when the engine cannot run here): the light view takes
+    // over with the same page.
+    QObject *page = nullptr;
+    for (QObject *o : w.pane->View()->findChildren<QObject *>())
+        if (o->inherits("QWebEnginePage"))
+            page = o;
+    ASSERT_NE(page, nullptr);
+    const qint64 renderer = page->property("renderProcessPid").toLongLong();
+    ASSERT_GT(renderer, 0);
+    loaded.clear();
+    ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.pane->EngineView(); }, 30000));
+    EXPECT_NE(qobject_cast<QTextBrowser *>(w.pane->View()), nullptr);
     EXPECT_TRUE(w.pane->CurrentUrl().endsWith(QStringLiteral("page.html")));
 }
 
