@@ -63,6 +63,12 @@ void TDownLoadFile::End()
     if (ended_)
         return;
     ended_ = true;
+    // A package that never got a byte leaves no empty file behind to look like one.
+    if (!FFinish && !FFullName.isEmpty()) {
+        const QFileInfo left(FFullName);
+        if (left.isFile() && left.size() == 0)
+            QFile::remove(FFullName);
+    }
     emit Finished();
 }
 

@@ -235,7 +235,14 @@ void TDownLoads::DownLoadFiles(int from)
         if (f->FFinish)
             continue;
         connect(
-            f, &TDownLoadFile::Finished, this, [this, i] { DownLoadFiles(i + 1); }, Qt::SingleShotConnection);
+            f, &TDownLoadFile::Finished, this,
+            [this, f, i] {
+                // The player is told which package is missing and why, not only the trace.
+                if (!f->FFinish && !stop_.load())
+                    progress_->AddFailure(f->FFileName, f->LastError.isEmpty() ? QStringLiteral("?") : f->LastError);
+                DownLoadFiles(i + 1);
+            },
+            Qt::SingleShotConnection);
         f->DownLoad();
         return;
     }

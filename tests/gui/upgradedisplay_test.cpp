@@ -8,6 +8,8 @@
 #include "ui_selpath.h"
 #include "update/archivefixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -169,6 +171,33 @@ TEST_F(UpgradeDisplayTest, RealRunShowsTheDownloadAndEnds)
     })) << seen.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(label_.text(), QStringLiteral("更新完成..."));
     EXPECT_EQ(testutil::ReadFile(ctx.ClientPath + QStringLiteral("big.bin")), data);
+}
+
+// A mirror without the client package (404): the run ends red with the package and the cause,
+// the overall bar shows none of one package in place, and no empty package file is left.
+TEST_F(UpgradeDisplayTest, MissingPackageEndsRedWithItsCauseAndHonestBars)
+{
+    QTemporaryDir dir;
+    const QString mirror = dir.filePath(QStringLiteral("mirror"));
+    ASSERT_TRUE(QDir().mkpath(mirror)); // holds nothing: every package answers 404
+    TSimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--mirror"), mirror}, &error)) << error.toStdString();
+    TDownContext ctx;
+    ctx.ClientPath = dir.filePath(QStringLiteral("client/"));
+    ctx.WinUrl = sim.Base() + QStringLiteral("/client/");
+    QSignalSpy closed(&display_, &TUpgradeDisplay::Closed);
+    Open(ctx);
+    ASSERT_TRUE(closed.wait(60000));
+    EXPECT_TRUE(display_.Failed());
+    EXPECT_TRUE(label_.text().startsWith(QStringLiteral("客户端下载失败: mod_vesk.zip: "))) << label_.text().toStdString();
+    EXPECT_TRUE(label_.text().contains(QStringLiteral("404"))) << label_.text().toStdString();
+    EXPECT_EQ(LabelColour(), TUpgradeDisplay::kFailedColour);
+    EXPECT_EQ(all_.maximum(), 1);
+    EXPECT_EQ(all_.value(), 0) << "not full: the one package is missing";
+    EXPECT_EQ(cur_.value(), 0) << "nothing arrived";
+    EXPECT_FALSE(QFileInfo::exists(ctx.ClientPath + QStringLiteral("mod_vesk.zip"))) << "no empty file left";
+    EXPECT_TRUE(tree_.isEnabled());
 }
 
 TEST(SelPath, DefaultFolderOrTheChosenOne)
