@@ -265,13 +265,10 @@ void TStartupFlow::OpenDown()
         FDisplay = std::make_unique<TUpgradeDisplay>(FDownManager.get());
         if (FApp)
             connect(FDisplay.get(), &TUpgradeDisplay::Closed, this, [this] {
-                if (!FDisplay->Failed()) {
-                    ResumeAutoConnect();
-                    return;
-                }
-                // Every status label says what is missing; no connection is made on its own that
-                // would paint over it with a server's good news.
-                FApp->Print(mtError, TUpgradeDisplay::FailureText(FDisplay->Failures()));
+                // Every status label says what is missing, before the connection's own news.
+                if (FDisplay->Failed())
+                    FApp->Print(mtError, TUpgradeDisplay::FailureText(FDisplay->Failures()));
+                ResumeAutoConnect();
             });
     }
     TExecutableStructure record;
