@@ -1,6 +1,7 @@
 #pragma once
 // The desktop shortcut to the launcher copy in the client folder. On POSIX it is a desktop entry
-// file ("<title>.desktop") in the user's desktop folder; an existing one is left as it is.
+// file ("<title>.desktop") in the user's desktop folder; on Windows a shell link (desktoplink.h).
+// An existing one is left as it is.
 #include <QString>
 
 namespace vantor {

@@ -1,6 +1,7 @@
 #include "launch/gameprocess.h"
 
 #include "platform/process.h"
+#include "platform/system.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,13 +43,8 @@ TGameCommand ComposeGameCommand(const QString &clientFile, const QString &argume
 {
     TGameCommand c;
     c.workingDirectory = workingDirectory;
-#ifdef Q_OS_WIN
-    Q_UNUSED(kind);
-    Q_UNUSED(runner);
-    c.program = clientFile;
-    c.arguments = QStringList{argument};
-#else
-    if (kind == TExecutableKind::ekPE && !runner.isEmpty()) {
+    // Windows runs a Windows program itself; elsewhere it goes through the runner when there is one.
+    if (!platform::kWindows && kind == TExecutableKind::ekPE && !runner.isEmpty()) {
         c.runner = runner;
         c.program = runner;
         c.arguments = QStringList{clientFile, argument};
@@ -56,7 +52,6 @@ TGameCommand ComposeGameCommand(const QString &clientFile, const QString &argume
         c.program = clientFile;
         c.arguments = QStringList{argument};
     }
-#endif
     return c;
 }
 

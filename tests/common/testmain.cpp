@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -13,6 +15,11 @@ int main(int argc, char **argv)
             qputenv(name, "http://127.0.0.1:9");
     if (qEnvironmentVariableIsEmpty("LC_ALL"))
         qputenv("LC_ALL", "C.UTF-8"); // archive entry names are read as UTF-8
+    // The launcher's temporary folder lies in the user's cache folder: a run of the tests has its own
+    // unless the caller or a test points elsewhere.
+    QTemporaryDir cache;
+    if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME") && cache.isValid())
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     ::testing::InitGoogleTest(&argc, argv);
     // As the launcher does: the engine of the web pane shares OpenGL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
