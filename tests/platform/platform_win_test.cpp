@@ -55,6 +55,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
+        // Copies of the helper program find its libraries beside the tests through the search path.
+        const QString here = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+        const QString path = qEnvironmentVariable("PATH");
+        if (!path.startsWith(here + QLatin1Char(';')))
+            qputenv("PATH", (here + QLatin1Char(';') + path).toLocal8Bit());
         root_ = dir_.filePath(QStringLiteral("游戏 目录"));
         ASSERT_TRUE(QDir().mkpath(root_));
     }
@@ -223,10 +228,12 @@ TEST_F(WinTest, HiddenBatchScriptReplacesAFileAndDeletesItself)
         f.write(bytes);
     }
     const auto n = [](const QString &p) { return QLatin1Char('"') + QDir::toNativeSeparators(p) + QLatin1Char('"'); };
+    // The script names itself as %0: put in after the paths are.
     const QString text = QStringLiteral(":DeleteDest0\r\ndel %1\r\nif exist %1 goto DeleteDest0\r\n"
                                         ":moveFile0\r\nmove %2 %1\r\nif exist %2 goto moveFile0\r\n"
-                                        "%3 args %4\r\ndel %0\r\n")
-                             .arg(n(target), n(source), n(helper), n(report));
+                                        "%3 args %4\r\n")
+                             .arg(n(target), n(source), n(helper), n(report)) +
+                         QStringLiteral("del %0\r\n");
     const QString script = Root(QStringLiteral("替换 script.bat"));
     QFile s(script);
     ASSERT_TRUE(s.open(QIODevice::WriteOnly));
