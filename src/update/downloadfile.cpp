@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QNetworkRequest>
 
-#include <botan/hash.h>
+#include <nettle/sha2.h>
 
 namespace vantor {
 
@@ -63,6 +63,12 @@ void TDownLoadFile::End()
     if (ended_)
         return;
     ended_ = true;
+    // A package that never got a byte leaves no empty file behind to look like one.
+    if (!FFinish && !FFullName.isEmpty()) {
+        const QFileInfo left(FFullName);
+        if (left.isFile() && left.size() == 0)
+            QFile::remove(FFullName);
+    }
     emit Finished();
 }
 
@@ -158,10 +164,16 @@ void TDownLoadFile::OnTransferFinished(bool ok)
     http::THttpJob *job = job_.data();
     const int status = job ? job->Status() : 0;
     const qint64 resource = job ? job->ResourceSize() : -1;
-    const QString error = job ? job->Error() : QStringLiteral("no transfer");
+    QString error = job ? job->Error() : QStringLiteral("no transfer");
     if (job)
         job->deleteLater();
     job_ = nullptr;
+    // The last buffered bytes reach the disk here; a transfer whose bytes did not all arrive
+    // on disk has failed, whatever the server said.
+    if (!file_->flush()) {
+        ok = false;
+        error = QStringLiteral("cannot write %1: %2").arg(FFullName, file_->errorString());
+    }
     file_->close();
     const qint64 size = QFileInfo(FFullName).size();
     file_.reset();
@@ -201,7 +213,8 @@ bool TDownLoadFile::DigestMatches()
     QFile f(FFullName);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    std::unique_ptr<Botan::HashFunction> hash = Botan::HashFunction::create_or_throw("SHA-256");
+    sha256_ctx hash;
+    sha256_init(&hash);
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
         if (FStop.load())
@@ -211,10 +224,11 @@ bool TDownLoadFile::DigestMatches()
             return false;
         if (n == 0)
             break;
-        hash->update(reinterpret_cast<const uint8_t *>(block.constData()), size_t(n));
+        sha256_update(&hash, size_t(n), reinterpret_cast<const uint8_t *>(block.constData()));
     }
-    const Botan::secure_vector<uint8_t> digest = hash->final();
-    const QByteArray hex = QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size())).toHex();
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&hash, sizeof digest, digest);
+    const QByteArray hex = QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
     return QString::fromLatin1(hex).compare(FSha256, Qt::CaseInsensitive) == 0;
 }
 
