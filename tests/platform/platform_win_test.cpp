@@ -20,6 +20,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 using namespace platform;
 
 namespace {
@@ -284,4 +286,16 @@ TEST(WinSystem, PathsNamesAndTicksComeFromTheSystem)
     const quint32 a = TickCount();
     ::Sleep(20);
     EXPECT_NE(TickCount(), a);
+}
+
+// The firewall is the system's to refuse (no rights, no service); asking never takes the
+// launcher down and always gives one of the answers the caller traces.
+TEST(WinFirewall, AskingGivesAnAnswer)
+{
+    QString detail;
+    const ShellResult r = AddFirewallApplication(QStringLiteral("VantorTest"), ExecutablePath(), &detail);
+    EXPECT_NE(r, ShellResult::Unsupported);
+    if (r == ShellResult::Failed)
+        EXPECT_FALSE(detail.isEmpty());
+    std::printf("firewall: %d %s\n", int(r), qPrintable(detail));
 }
