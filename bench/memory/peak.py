@@ -105,7 +105,7 @@ def run_launcher(bindir, work, srvlist, skin, pack_more):
         if os.path.exists(trace):
             os.remove(trace)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QTWEBENGINE_DISABLE_SANDBOX="1", VANTOR_TRACE=trace,
-                   TMPDIR=work, XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=work)
+                   TMPDIR=work, XDG_CACHE_HOME=os.path.join(work, "cache"), XDG_CONFIG_HOME=os.path.join(work, "config"), HOME=work)
         proc = subprocess.Popen(["/usr/bin/time", "-v", launcher], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, text=True)
         done = ("服务器列表信息获取完毕", "下载服务器列表信息失败")

@@ -20,7 +20,7 @@ SKIN_DIR="$WORK/skin"
 if "$ROOT/scripts/make-demo-skin" "$SKIN_DIR" >/dev/null 2>&1; then SKIN_ARGS=(--skin "$SKIN_DIR/demo-skin.txt"); fi
 "$BUILD/bin/vantor-pack" pack --launcher "$BUILD/bin/vantor-launcher" --identity "$WORK/id.json" \
   "${SKIN_ARGS[@]}" --out "$WORK/launcher" >/dev/null
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" TMPDIR="$WORK"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" TMPDIR="$WORK" XDG_CACHE_HOME="$WORK/cache"
 # the start-up flow's remembered client folder and desktop entry stay in the temporary folder too
 mkdir -p "$WORK/config" && printf 'XDG_DESKTOP_DIR="%s/Desktop"\n' "$WORK" > "$WORK/config/user-dirs.dirs"
 export XDG_CONFIG_HOME="$WORK/config"

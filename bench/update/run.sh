@@ -32,7 +32,7 @@ xargs md5sum < ../files > list.md5
 echo "client folder: $(wc -l < ../files) files, $(du -sm --apparent-size . | cut -f1) MiB"
 "$BUILD/bin/vantor-needupdate-bench" list.md5
 
-export TMPDIR="$WORK"
+export TMPDIR="$WORK" XDG_CACHE_HOME="$WORK/cache"
 hyperfine --warmup 2 --runs "$RUNS" --export-json "$WORK/times.json" \
   -n md5sum "xargs md5sum < ../files > /dev/null" \
   -n need-test "$BUILD/bin/vantor-needupdate-bench list.md5"

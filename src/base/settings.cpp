@@ -4,6 +4,8 @@
 #include "base/trace.h"
 #include "platform/paths.h"
 
+#include <QFile>
+
 namespace vantor {
 namespace {
 QString Sec()
@@ -25,8 +27,15 @@ QString SafeFileStem(const QString &title)
 
 QString SettingsFileName(const QString &title)
 {
+    const QString folder = platform::TempFolder();
+    const QString stem = SafeFileStem(title) + QStringLiteral(".ini");
     // The temp folder already ends in a separator; the doubled one is harmless.
-    return platform::TempFolder() + QLatin1Char('/') + SafeFileStem(title) + QStringLiteral(".ini");
+    const QString path = folder + QLatin1Char('/') + stem;
+    // Earlier versions kept the file in the system's shared temporary folder: it moves here once.
+    const QString legacy = platform::LegacyTempFolder();
+    if (!folder.isEmpty() && !legacy.isEmpty() && legacy != folder && platform::AdoptLegacyFile(legacy + stem, path))
+        Trace(QStringLiteral("配置文件已移至 %1").arg(path));
+    return path;
 }
 
 bool LoadSettingsFrom(const QString &path, TAppState &state)
@@ -54,7 +63,11 @@ bool SaveSettingsTo(const QString &path, const TAppState &state)
     ini.WriteInteger(Sec(), QString::fromUtf16(kKeyResolution), state.Display.ResolutionIndex);
     ini.WriteBool(Sec(), QString::fromUtf16(kKeyFullScreen), state.Display.DispFullScreen);
     ini.WriteBool(Sec(), QString::fromUtf16(kKeyVBlank), state.Display.DispVBlank);
-    return ini.Flush();
+    if (!ini.Flush())
+        return false;
+    // It holds the remembered account: for the user alone.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 } // namespace vantor

@@ -75,6 +75,39 @@ bool IsPeFile(QIODevice &f)
     const quint32 at = Le32(lfanew);
     return at < quint32(f.size()) && ReadAt(f, at, pe, 4) && QByteArrayView(pe, 4) == QByteArrayView("PE\0\0", 4);
 }
+
+// File offset of the certificate table's directory entry, or -1 when the headers have none. A
+// 64-bit image's optional header is 16 bytes longer before its directories than the 32-bit one, so
+// no fixed offset serves both.
+qint64 CertEntryOffset(QIODevice &f)
+{
+    char lfanew[4];
+    if (!ReadAt(f, kPeHeaderPointer, lfanew, 4))
+        return -1;
+    const qint64 signature = Le32(lfanew);
+    char sizeField[2];
+    char magicField[2];
+    if (!ReadAt(f, signature + kPeOptionalSizeField, sizeField, 2) ||
+        !ReadAt(f, signature + kPeOptionalHeader, magicField, 2))
+        return -1;
+    const quint16 optionalSize = qFromLittleEndian<quint16>(sizeField);
+    const quint16 magic = qFromLittleEndian<quint16>(magicField);
+    qint64 directories = 0;
+    if (magic == kPe32Magic)
+        directories = kPe32Directories;
+    else if (magic == kPe32PlusMagic)
+        directories = kPe32PlusDirectories;
+    else
+        return -1;
+    // NumberOfRvaAndSizes is the field just before the directories.
+    char countField[4];
+    if (!ReadAt(f, signature + kPeOptionalHeader + directories - 4, countField, 4))
+        return -1;
+    const qint64 entry = directories + qint64(kPeSecurityDirectory) * 8;
+    if (Le32(countField) <= quint32(kPeSecurityDirectory) || entry + 8 > optionalSize)
+        return -1;
+    return signature + kPeOptionalHeader + entry;
+}
 } // namespace
 
 TExecutableStructure RecordFromBytes(QByteArrayView bytes)
@@ -117,8 +150,9 @@ qint64 ComputeTrailerDistance(QIODevice &file)
 {
     if (!IsPeFile(file))
         return 0;
+    const qint64 entry = CertEntryOffset(file);
     char dw[8];
-    if (!ReadAt(file, kCertEntryOffset, dw, 8))
+    if (entry < 0 || !ReadAt(file, entry, dw, 8))
         return 0;
     const qint32 certOffset = qint32(Le32(dw));
     const qint32 certSize = qint32(Le32(dw + 4));

@@ -17,7 +17,16 @@ inline constexpr int kRecordSize = 1564;     // deciphered record
 inline constexpr int kRecordFileSize = 1580; // after two encipher passes
 inline constexpr int kTrailerSize = 8;
 inline constexpr quint32 kTrailerMarker = 99999999; // 0x05F5E0FF
-inline constexpr qint64 kCertEntryOffset = 408;     // security directory of a PE32 header at 256
+// The certificate table's directory entry is found through the PE headers: e_lfanew, then the
+// optional header, whose magic says where its data directories begin.
+inline constexpr qint64 kPeHeaderPointer = 0x3C;       // e_lfanew
+inline constexpr qint64 kPeOptionalHeader = 24;        // after "PE\0\0" and the 20-byte file header
+inline constexpr qint64 kPeOptionalSizeField = 20;     // SizeOfOptionalHeader, from the signature
+inline constexpr quint16 kPe32Magic = 0x10b;
+inline constexpr quint16 kPe32PlusMagic = 0x20b;
+inline constexpr qint64 kPe32Directories = 96;         // data directories within a PE32 optional header
+inline constexpr qint64 kPe32PlusDirectories = 112;    // ... within a PE32+ (64-bit) one
+inline constexpr int kPeSecurityDirectory = 4;         // index of the certificate table's entry
 inline constexpr int kTrailerSearchSteps = 100;
 
 struct TExecutableStructure {

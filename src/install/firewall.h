@@ -1,7 +1,7 @@
 #pragma once
-// The firewall exception for the launcher. Windows registers the executable as an authorised
-// application; on POSIX there is no per-program firewall to ask, so the call only leaves a trace
-// line.
+// The firewall exception for the launcher. Windows lets the executable through as a firewall rule
+// when the process may change the firewall (elevated); otherwise, and on POSIX, where there is no
+// per-program firewall to ask, the call only leaves a trace line.
 #include <QString>
 
 namespace vantor {

@@ -1,6 +1,8 @@
 #include "install/shortcut.h"
 
 #include "base/trace.h"
+#include "install/desktoplink.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,6 +143,8 @@ QByteArray DesktopEntryText(const QString &Target, const QString &Title, const Q
 
 bool CreateDesktopShortcut(const QString &Target, const QString &Title, const QString &desktopFolder)
 {
+    if (platform::kWindows)
+        return CreateDesktopLink(Target, Title, desktopFolder);
     const QString folder = desktopFolder.isEmpty() ? GetShellFolder(QStringLiteral("Desktop")) : desktopFolder;
     const QString fileName = ShortcutFileName(Title);
     const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);

@@ -3,7 +3,8 @@
 // file ("<title>.desktop") in the user's desktop folder, and the same entry in the user's
 // applications folder ($XDG_DATA_HOME/applications) so the desktop's menu and search find the
 // game; an existing one is left as it is. The entries show the application's window icon (the
-// skin's emblem), written as a PNG into $XDG_DATA_HOME/icons/hicolor/256x256/apps/.
+// skin's emblem), written as a PNG into $XDG_DATA_HOME/icons/hicolor/256x256/apps/. On Windows it
+// is a shell link on the desktop (desktoplink.h).
 #include <QString>
 
 namespace vantor {

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,13 +52,8 @@ TGameCommand ComposeGameCommand(const QString &clientFile, const QString &argume
 {
     TGameCommand c;
     c.workingDirectory = workingDirectory;
-#ifdef Q_OS_WIN
-    Q_UNUSED(kind);
-    Q_UNUSED(runner);
-    c.program = clientFile;
-    c.arguments = QStringList{argument};
-#else
-    if (kind == TExecutableKind::ekPE && !runner.isEmpty()) {
+    // Windows runs a Windows program itself; elsewhere it goes through the runner when there is one.
+    if (!platform::kWindows && kind == TExecutableKind::ekPE && !runner.isEmpty()) {
         c.runner = runner;
         c.program = runner;
         c.arguments = QStringList{clientFile, argument};
@@ -66,7 +62,6 @@ TGameCommand ComposeGameCommand(const QString &clientFile, const QString &argume
         c.arguments = QStringList{argument};
         c.runnerMissing = kind == TExecutableKind::ekPE;
     }
-#endif
     return c;
 }
 

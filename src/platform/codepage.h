@@ -13,7 +13,8 @@ bool SetAnsiCodePage(const QByteArray &name);
 
 // Text -> bytes in the ANSI code page. Characters the code page lacks become '?'.
 QByteArray ToAnsi(const QString &text);
-// Bytes in the ANSI code page -> text. Invalid sequences become U+FFFD.
+// Bytes in the ANSI code page -> text. Invalid sequences become U+FFFD; a character cut off at the
+// end (a lone lead byte) is dropped.
 QString FromAnsi(QByteArrayView bytes);
 
 } // namespace platform

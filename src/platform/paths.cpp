@@ -1,13 +1,9 @@
 #include "platform/paths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-
-#include <climits>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -19,28 +15,9 @@ QString WithSlash(QString dir)
 }
 } // namespace
 
-QString ExecutablePath()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return QString();
-    return QString::fromLocal8Bit(buf, int(n));
-}
-
 QString ExecutableDir()
 {
     return WithSlash(QFileInfo(ExecutablePath()).absolutePath());
-}
-
-QString TempFolder()
-{
-    const QString t = QDir::tempPath();
-    if (t.isEmpty() || !QFileInfo(t).isDir())
-        return QString();
-    return WithSlash(QFileInfo(t).canonicalFilePath());
 }
 
 QString MakeTempFile(const QString &suffix)

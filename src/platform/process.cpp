@@ -2,21 +2,17 @@
 
 #include <QFile>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#else
-#include <QProcess>
-#endif
 
 namespace platform {
 
-#ifdef Q_OS_UNIX
 namespace {
 // What the two forked processes tell the launcher through a close-on-exec pipe: the grandchild's
 // id from the middle process, and an error number from whichever step failed. A pipe that closes
@@ -124,14 +120,15 @@ int StartDetachedProcess(const QString &program, const QStringList &arguments, c
         *pid = started;
     return 0;
 }
-#else
-int StartDetachedProcess(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                         qint64 *pid)
+
+int RunHiddenScript(const QString &script, const QString &workingDirectory, qint64 *pid)
 {
-    // The Windows backend (CreateProcess with GetLastError) comes with the Windows build; until
-    // then Qt starts the program and a failure has no finer number.
-    return QProcess::startDetached(program, arguments, workingDirectory, pid) ? 0 : -1;
+    return StartDetachedProcess(QStringLiteral("/bin/sh"), {script}, workingDirectory, pid);
 }
-#endif
+
+QString SystemErrorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 } // namespace platform

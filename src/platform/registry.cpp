@@ -4,6 +4,15 @@
 
 #include <QSettings>
 
+#ifdef _WIN32
+#include "platform/win/systemregistry.h"
+#define SYSTEM_REGISTRY(call)                                                                                          \
+    if (file_.isEmpty())                                                                                               \
+        return systemregistry::call;
+#else
+#define SYSTEM_REGISTRY(call)
+#endif
+
 namespace platform {
 namespace {
 QString RootName(RegistryRoot r)
@@ -37,8 +46,12 @@ QString ValueKey(const QString &name)
 } // namespace
 
 Registry::Registry(RegistryRoot root, QString file)
-    : root_(root), file_(file.isEmpty() ? ConfigFolder() + QStringLiteral("registry.ini") : std::move(file))
+    : root_(root), file_(std::move(file))
 {
+#ifndef _WIN32
+    if (file_.isEmpty())
+        file_ = ConfigFolder() + QStringLiteral("registry.ini");
+#endif
 }
 
 QString Registry::Group(const QString &key) const
@@ -48,6 +61,7 @@ QString Registry::Group(const QString &key) const
 
 bool Registry::KeyExists(const QString &key) const
 {
+    SYSTEM_REGISTRY(KeyExists(root_, key))
     QSettings s(file_, QSettings::IniFormat);
     s.beginGroup(Group(key));
     return !s.childKeys().isEmpty() || !s.childGroups().isEmpty();
@@ -55,18 +69,21 @@ bool Registry::KeyExists(const QString &key) const
 
 bool Registry::ValueExists(const QString &key, const QString &name) const
 {
+    SYSTEM_REGISTRY(ValueExists(root_, key, name))
     QSettings s(file_, QSettings::IniFormat);
     return s.contains(Group(key) + QLatin1Char('/') + ValueKey(name));
 }
 
 QString Registry::ReadString(const QString &key, const QString &name) const
 {
+    SYSTEM_REGISTRY(ReadString(root_, key, name))
     QSettings s(file_, QSettings::IniFormat);
     return s.value(Group(key) + QLatin1Char('/') + ValueKey(name)).toString();
 }
 
 bool Registry::WriteString(const QString &key, const QString &name, const QString &value)
 {
+    SYSTEM_REGISTRY(WriteString(root_, key, name, value))
     QSettings s(file_, QSettings::IniFormat);
     s.setValue(Group(key) + QLatin1Char('/') + ValueKey(name), value);
     s.sync();
@@ -75,6 +92,7 @@ bool Registry::WriteString(const QString &key, const QString &name, const QStrin
 
 bool Registry::DeleteValue(const QString &key, const QString &name)
 {
+    SYSTEM_REGISTRY(DeleteValue(root_, key, name))
     QSettings s(file_, QSettings::IniFormat);
     s.remove(Group(key) + QLatin1Char('/') + ValueKey(name));
     s.sync();

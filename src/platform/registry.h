@@ -1,6 +1,7 @@
 #pragma once
-// Stand-in for the Windows registry: one INI file in the user's config folder that keeps the
-// same root, key and value names, so code written against the registry reads the same here.
+// The registry. On Windows the system's own; elsewhere (and wherever a file is given, as tests do)
+// one INI file that keeps the same root, key and value names, so code written against the
+// registry reads the same.
 #include <QString>
 #include <QVariant>
 
@@ -10,7 +11,8 @@ enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine };
 
 class Registry {
 public:
-    // file: the backing INI file; empty picks "<config folder>/registry.ini".
+    // file: the backing INI file; empty picks the system's registry on Windows and
+    // "<config folder>/registry.ini" elsewhere.
     explicit Registry(RegistryRoot root, QString file = QString());
 
     bool KeyExists(const QString &key) const;
@@ -21,6 +23,7 @@ public:
     bool WriteString(const QString &key, const QString &name, const QString &value);
     bool DeleteValue(const QString &key, const QString &name);
 
+    // The INI file; empty when this is the system's registry.
     QString FileName() const { return file_; }
 
 private:

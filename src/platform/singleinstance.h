@@ -1,7 +1,12 @@
 #pragma once
-// One running launcher per name. Stands in for the named mutex plus the window search: the first
-// instance listens on a local socket named after the mutex name; a later start finds it, asks it to
-// raise its window and ends.
+// One running launcher per name. A later start finds the first, asks it to raise its window and
+// ends.
+// Windows: the named mutex, and a hidden top-level window of the class "TSplashForm_Login_Vantorix"
+// titled with the mutex name, made by Claim(). Qt gives every window of its own one shared class,
+// so the splash window cannot carry that class itself; the later start finds this window by class
+// and title, lets its owner take the foreground and posts it a raise request, and the owner raises
+// the splash window through the raise handler.
+// POSIX: the first instance listens on a local socket named after the mutex name.
 #include <QObject>
 #include <QString>
 
@@ -30,9 +35,12 @@ public:
     static QString SocketName(const QString &name);
 
 private:
+    friend struct SingleInstanceAccess;
     void OnConnection();
     QString name_;
     QLocalServer *server_ = nullptr;
+    void *mutex_ = nullptr;  // Windows: the instance mutex
+    void *window_ = nullptr; // Windows: the window a later start finds
     std::function<void()> raise_;
 };
 

@@ -4,12 +4,13 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/system.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
-#include <cstring>
 
 namespace vantor {
 namespace {
@@ -190,25 +191,34 @@ bool WriteReplaceScript(const TReplacePlan &plan, QString &scriptPath, QString *
     const QString temp = platform::TempFolder();
     if (temp.isEmpty())
         return fail(QStringLiteral("no temporary folder"));
-#ifdef Q_OS_WIN
-    QStringList names{plan.OldExe, plan.OldHomeExe, plan.NewExe, plan.ExtractPath};
-    names << plan.Sources << plan.Destinations;
-    for (const QString &n : std::as_const(names))
-        if (!SafeForBatch(n))
-            return fail(QStringLiteral("unsafe name for the replacement script: %1").arg(n));
-    const QString path = temp + guid + QStringLiteral(".bat");
-    const QByteArray bytes = platform::ToAnsi(BuildReplaceBatch(plan));
-#else
-    TReplacePlan p = plan;
-    if (p.StagingSuffix.isEmpty())
-        p.StagingSuffix = QStringLiteral(".new-") + guid;
-    QString why;
-    const QString text = BuildReplaceShell(p, &why);
-    if (text.isEmpty())
-        return fail(why);
-    const QString path = temp + guid + QStringLiteral(".sh");
-    const QByteArray bytes = QFile::encodeName(text);
-#endif
+    QString path;
+    QByteArray bytes;
+    if (platform::kWindows) {
+        // The batch file speaks the command interpreter's language: backslashes, ANSI code page.
+        TReplacePlan p = plan;
+        for (QString *n : {&p.OldExe, &p.OldHomeExe, &p.NewExe, &p.ExtractPath, &p.TempFolder})
+            *n = QDir::toNativeSeparators(*n);
+        for (QStringList *list : {&p.Sources, &p.Destinations})
+            for (QString &n : *list)
+                n = QDir::toNativeSeparators(n);
+        QStringList names{p.OldExe, p.OldHomeExe, p.NewExe, p.ExtractPath};
+        names << p.Sources << p.Destinations;
+        for (const QString &n : std::as_const(names))
+            if (!SafeForBatch(n))
+                return fail(QStringLiteral("unsafe name for the replacement script: %1").arg(n));
+        path = temp + guid + QStringLiteral(".bat");
+        bytes = platform::ToAnsi(BuildReplaceBatch(p));
+    } else {
+        TReplacePlan p = plan;
+        if (p.StagingSuffix.isEmpty())
+            p.StagingSuffix = QStringLiteral(".new-") + guid;
+        QString why;
+        const QString text = BuildReplaceShell(p, &why);
+        if (text.isEmpty())
+            return fail(why);
+        path = temp + guid + QStringLiteral(".sh");
+        bytes = QFile::encodeName(text);
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
@@ -224,19 +234,12 @@ bool RunReplaceScript(const TReplacePlan &plan, QString *scriptPath, QString *er
     QString path;
     if (!WriteReplaceScript(plan, path, error))
         return false;
-#ifdef Q_OS_WIN
-    const QString program = path;
-    const QStringList arguments;
-#else
-    const QString program = QStringLiteral("/bin/sh");
-    const QStringList arguments{path};
-#endif
     qint64 pid = 0;
-    const int rc = platform::StartDetachedProcess(program, arguments, platform::TempFolder(), &pid);
+    const int rc = platform::RunHiddenScript(path, platform::TempFolder(), &pid);
     if (rc != 0) {
         QFile::remove(path);
         if (error)
-            *error = QStringLiteral("cannot start %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(rc)));
+            *error = QStringLiteral("cannot start %1: %2").arg(path, platform::SystemErrorText(rc));
         return false;
     }
     Trace(QStringLiteral("replacement script %1 started (pid %2)").arg(path).arg(pid));

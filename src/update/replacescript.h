@@ -63,8 +63,8 @@ QString ShellQuote(const QString &text);
 // plan is refused or the file cannot be written; nothing is left then.
 bool WriteReplaceScript(const TReplacePlan &plan, QString &scriptPath, QString *error = nullptr);
 
-// WriteReplaceScript, then the script started detached (on POSIX by /bin/sh, in the temporary
-// folder). False, with `error` set, when it cannot be written or started; nothing is left then.
+// WriteReplaceScript, then the script started detached and unseen in the temporary folder (by
+// cmd.exe on Windows, /bin/sh elsewhere: platform::RunHiddenScript). False, with `error` set, when it cannot be written or started; nothing is left then.
 bool RunReplaceScript(const TReplacePlan &plan, QString *scriptPath = nullptr, QString *error = nullptr);
 
 } // namespace vantor

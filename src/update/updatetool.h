@@ -9,6 +9,7 @@
 // digest of a large file is computed on a pool thread, and every step reports back through the
 // event loop. A tool lives for one entry.
 #include "base/updateentry.h"
+#include "platform/system.h"
 #include "update/outsideservices.h"
 
 #include <QFile>
@@ -39,11 +40,7 @@ public:
 };
 
 enum class TPathStyle { Posix, Windows };
-#ifdef Q_OS_WIN
-inline constexpr TPathStyle kNativePathStyle = TPathStyle::Windows;
-#else
-inline constexpr TPathStyle kNativePathStyle = TPathStyle::Posix;
-#endif
+inline constexpr TPathStyle kNativePathStyle = platform::kWindows ? TPathStyle::Windows : TPathStyle::Posix;
 
 // The target folder of an entry, ending with a delimiter:
 //   Path with a trailing delimiter (empty: a lone delimiter); "$..." drops the '$' and puts the

@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", tmp.filePath(QStringLiteral("cache")).toLocal8Bit());
         record.sTitle = QStringLiteral("controller-test");
         app = std::make_unique<TuClientApp>(record);
         app->SetMainWidget(&form);
@@ -48,8 +49,10 @@ protected:
         app.reset();
         ClearTerminateRequest();
         qunsetenv("TMPDIR");
+        qputenv("XDG_CACHE_HOME", savedCache);
     }
     QTemporaryDir tmp;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
     TExecutableStructure record;
     QWidget form;
     std::unique_ptr<TuClientApp> app;

@@ -3,9 +3,11 @@
 #include "base/values.h"
 #include "common/testutil.h"
 #include "platform/codepage.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,44 @@ TEST_F(SettingsTest, FileNameStaysInTheTempFolder)
     EXPECT_FALSE(name.contains(QStringLiteral("../")));
     EXPECT_TRUE(name.endsWith(QStringLiteral(".._.._etc_evil.ini")));
     EXPECT_TRUE(SettingsFileName(QStringLiteral("Vantor 演示")).endsWith(QStringLiteral("/Vantor 演示.ini")));
+}
+
+// The file holds the remembered account: the user's alone, in the user's own folder; the copy an
+// earlier version left in the shared temporary folder moves there once and keeps its values.
+TEST_F(SettingsTest, FileIsPrivateAndMovesOutOfTheSharedFolderOnce)
+{
+    if (platform::kWindows)
+        GTEST_SKIP() << "file modes and the shared folder are POSIX matters";
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("shared"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    qputenv("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("shared"))));
+    const QString legacy = dir.filePath(QStringLiteral("shared/Vantor 演示.ini"));
+    WriteIni(QStringLiteral("[客户端]\r\n默认账号=player\r\n"));
+    ASSERT_TRUE(QFile::rename(Path(), legacy));
+
+    const QString path = SettingsFileName(QStringLiteral("Vantor 演示"));
+    EXPECT_TRUE(path.startsWith(QFileInfo(dir.filePath(QStringLiteral("cache"))).canonicalFilePath() +
+                                QStringLiteral("/vantor-launcher/")));
+    EXPECT_FALSE(QFileInfo::exists(legacy));
+    ASSERT_TRUE(LoadSettingsFrom(path, state));
+    EXPECT_EQ(state.Login.DefaultAccount, QStringLiteral("player"));
+    // A later copy in the shared folder (an older launcher run again) does not overwrite it.
+    ASSERT_TRUE(testutil::WriteFile(legacy, "[客户端]\r\n"));
+    state.Login.DefaultAccount = QStringLiteral("newer");
+    ASSERT_TRUE(SaveSettingsTo(path, state));
+    EXPECT_EQ(SettingsFileName(QStringLiteral("Vantor 演示")), path);
+    EXPECT_FALSE(QFileInfo::exists(legacy));
+    TAppState read;
+    ASSERT_TRUE(LoadSettingsFrom(path, read));
+    EXPECT_EQ(read.Login.DefaultAccount, QStringLiteral("newer"));
+    EXPECT_EQ(QFile::permissions(path),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(QFileInfo(path).absolutePath()) & 0x0077, 0);
+
+    qputenv("XDG_CACHE_HOME", savedCache);
+    savedTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", savedTemp);
 }
 
 // The disk fills while the settings are written back: the old file stays whole and the write

@@ -87,6 +87,7 @@ protected:
         ASSERT_NE(sim, nullptr);
         Control("POST", "/_control/account/reset", "{}");
         qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", tmp.filePath(QStringLiteral("cache")).toLocal8Bit());
         qunsetenv(http::kTrustVariable);
         record.sTitle = QStringLiteral("account-flow");
         record.sPlatform = QStringLiteral("pc");
@@ -131,6 +132,7 @@ protected:
         app.reset();
         ClearTerminateRequest();
         qunsetenv("TMPDIR");
+        qputenv("XDG_CACHE_HOME", savedCache);
         qunsetenv(http::kTrustVariable);
         // Every request the simulator received in this test carried a valid signature.
         EXPECT_EQ(Log().value(QStringLiteral("bad_signatures")).toInt(), expectedBadSignatures);
@@ -186,6 +188,7 @@ protected:
 
     static TSimProcess *sim;
     QTemporaryDir tmp;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
     TExecutableStructure record;
     std::unique_ptr<TuClientApp> app;
     TMainForm *main = nullptr;

@@ -33,6 +33,8 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
     ASSERT_TRUE(sim.Start({}, &error)) << error.toStdString();
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", tmp.filePath(QStringLiteral("cache")).toLocal8Bit());
 
     // The client folder, with the stand-in as its game.
     const QString client = tmp.filePath(QStringLiteral("My Games/客户端 目录")) + QLatin1Char('/');
@@ -122,6 +124,7 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
     qunsetenv("VANTOR_GAME_REPORT");
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("TMPDIR");
+    qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 } // namespace

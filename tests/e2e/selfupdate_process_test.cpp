@@ -87,8 +87,9 @@ TEST(SelfUpdateProcess, TheLauncherReplacesItselfAndTheNewOneStaysCurrent)
     EXPECT_EQ(trace().count(QStringLiteral("检查登陆器版本...")), 2);
     EXPECT_EQ(sim.HitsOf(QStringLiteral("/updates/files/Vantor")), 1);
     // Nothing of the update is left in the temporary folder.
-    EXPECT_TRUE(QDir(fx.Dir() + QStringLiteral("/tmp")).entryList(QDir::Files).filter(QStringLiteral(".sh")).isEmpty())
-        << QDir(fx.Dir() + QStringLiteral("/tmp")).entryList(QDir::Files).join(' ').toStdString();
+    const QDir temp(fx.Dir() + QStringLiteral("/cache/vantor-launcher"));
+    EXPECT_TRUE(temp.entryList(QDir::Files).filter(QStringLiteral(".sh")).isEmpty())
+        << temp.entryList(QDir::Files).join(' ').toStdString();
 }
 
 } // namespace

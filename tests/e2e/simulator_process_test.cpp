@@ -78,8 +78,9 @@ TEST_F(SimulatorProcess, UnseenServerListFillsTheTreeWithTheStoredDefault)
     const QString base = StartSim();
     ASSERT_FALSE(base.isEmpty());
     const QString title = QStringLiteral("catalogue e2e");
-    // the player chose server 21 last time
-    ASSERT_TRUE(testutil::WriteFile(fx.Dir() + QStringLiteral("/tmp/") + title + QStringLiteral(".ini"),
+    // the player chose server 21 last time, with a version that kept the file in the shared folder
+    const QString legacy = fx.Dir() + QStringLiteral("/tmp/") + title + QStringLiteral(".ini");
+    ASSERT_TRUE(testutil::WriteFile(legacy,
                                     platform::ToAnsi(QStringLiteral("[客户端]\r\n默认服务器=21\r\n"))));
     const QString copy = PackWithTree(QStringLiteral("cat"), title, base + QStringLiteral("/modinfo.json"));
     ASSERT_FALSE(copy.isEmpty());
@@ -88,6 +89,9 @@ TEST_F(SimulatorProcess, UnseenServerListFillsTheTreeWithTheStoredDefault)
         << fx.TraceText(QStringLiteral("cat")).toStdString();
     const QString trace = fx.TraceText(QStringLiteral("cat"));
     EXPECT_TRUE(trace.contains(QStringLiteral("LoadServerListFromString End")));
+    // The file moved to the user's own folder.
+    EXPECT_FALSE(QFileInfo::exists(legacy));
+    EXPECT_TRUE(QFileInfo::exists(fx.Dir() + QStringLiteral("/cache/vantor-launcher/") + title + QStringLiteral(".ini")));
     EXPECT_TRUE(trace.contains(QStringLiteral("BadPort"))) << "the skipped entry is traced";
     EXPECT_TRUE(trace.contains(QStringLiteral("设置默认服务器  21")));
     EXPECT_TRUE(trace.contains(QStringLiteral("状态[0] 更新登陆器列表完成...")));

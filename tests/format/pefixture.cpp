@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace fixture {
 
 vantor::TExecutableStructure SampleRecord()
@@ -19,14 +21,28 @@ vantor::TExecutableStructure SampleRecord()
     return r;
 }
 
+qint64 CertEntryAt(const LauncherImage &img)
+{
+    // Signature, 20-byte file header, then the optional header's directories: after 96 bytes in a
+    // PE32 header, after 112 in a PE32+ one; the certificate table is entry 4.
+    return qint64(img.lfanew) + 24 + (img.peBits == 64 ? 112 : 96) + 4 * 8;
+}
+
 QByteArray Build(const LauncherImage &img)
 {
     QByteArray body(img.bodySize, '\x90');
     if (img.pe) {
         body[0] = 'M';
         body[1] = 'Z';
-        qToLittleEndian<quint32>(256, body.data() + 0x3C);
-        body.replace(256, 4, QByteArray("PE\0\0", 4));
+        char *pe = body.data() + img.lfanew;
+        qToLittleEndian<quint32>(img.lfanew, body.data() + 0x3C);
+        body.replace(img.lfanew, 4, QByteArray("PE\0\0", 4));
+        const int directoriesAt = img.peBits == 64 ? 112 : 96;
+        qToLittleEndian<quint16>(quint16(directoriesAt + img.directories * 8), pe + 20); // SizeOfOptionalHeader
+        qToLittleEndian<quint16>(img.peBits == 64 ? 0x20b : 0x10b, pe + 24);
+        qToLittleEndian<quint32>(quint32(img.directories), pe + 24 + directoriesAt - 4);
+        // The directories are empty until a certificate table is added.
+        std::fill(pe + 24 + directoriesAt, pe + 24 + directoriesAt + img.directories * 8, '\0');
     }
     QByteArray file = body;
     if (img.withRecord)
@@ -35,8 +51,9 @@ QByteArray Build(const LauncherImage &img)
     if (img.certSize > 0 && img.pe) {
         const qint32 certOffset = qint32(file.size());
         file += QByteArray(img.certSize, '\xC5');
-        qToLittleEndian<qint32>(certOffset, file.data() + 408);
-        qToLittleEndian<qint32>(img.forcedCertSize ? img.forcedCertSize : img.certSize, file.data() + 412);
+        const qint64 entry = CertEntryAt(img);
+        qToLittleEndian<qint32>(certOffset, file.data() + entry);
+        qToLittleEndian<qint32>(img.forcedCertSize ? img.forcedCertSize : img.certSize, file.data() + entry + 4);
     }
     return file;
 }

@@ -9,6 +9,9 @@ namespace fixture {
 
 struct LauncherImage {
     bool pe = true;
+    int peBits = 32;       // 32: PE32 optional header, 64: PE32+
+    quint32 lfanew = 256;  // where the "PE" signature lies
+    int directories = 16;  // NumberOfRvaAndSizes
     int bodySize = 4096; // size of the image as built
     bool withRecord = true;
     vantor::TExecutableStructure record;
@@ -18,6 +21,8 @@ struct LauncherImage {
 };
 
 QByteArray Build(const LauncherImage &img);
+// File offset of the certificate table's directory entry in the image's header.
+qint64 CertEntryAt(const LauncherImage &img);
 vantor::TExecutableStructure SampleRecord();
 
 } // namespace fixture

@@ -92,6 +92,47 @@ TEST(TrailerSearch, FindsRecordBeforeCertificateTableWithAlignment)
     }
 }
 
+// The certificate table's entry is read where the headers put it: a 64-bit image's optional header
+// holds its directories 16 bytes further on than a 32-bit one, and e_lfanew need not be 256.
+TEST(TrailerSearch, CertificateEntryFollowsTheHeaders)
+{
+    struct Case {
+        const char *what;
+        int peBits;
+        quint32 lfanew;
+        int directories;
+        bool found;
+    } cases[] = {
+        {"PE32 at 256", 32, 256, 16, true},
+        {"PE32+ at 256", 64, 256, 16, true},
+        {"PE32 at 128", 32, 128, 16, true},
+        {"PE32+ at 200", 64, 200, 16, true},
+        {"no certificate directory", 64, 256, 4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::LauncherImage img;
+        img.record = fixture::SampleRecord();
+        img.peBits = c.peBits;
+        img.lfanew = c.lfanew;
+        img.directories = c.directories;
+        img.alignment = 3;
+        img.certSize = 600;
+        QByteArray file = fixture::Build(img);
+        QBuffer buf(&file);
+        buf.open(QIODevice::ReadOnly);
+        EXPECT_EQ(ComputeTrailerDistance(buf), c.found ? img.alignment + img.certSize : 0);
+    }
+    // An optional header of another kind (neither 0x10b nor 0x20b) has no known directories.
+    fixture::LauncherImage odd;
+    odd.certSize = 600;
+    QByteArray file = fixture::Build(odd);
+    file[256 + 24] = 0x07;
+    QBuffer buf(&file);
+    buf.open(QIODevice::ReadOnly);
+    EXPECT_EQ(ComputeTrailerDistance(buf), 0);
+}
+
 TEST(TrailerSearch, UnsignedOrNonPeOrNegativeCertificateHasDistanceZero)
 {
     struct Case {
@@ -126,9 +167,11 @@ protected:
 
 TEST_F(RecordFileTest, ReadsSignedAndUnsignedFiles)
 {
-    for (int cert : {0, 512}) {
+    for (const auto &[bits, cert] : {std::pair{32, 0}, {32, 512}, {64, 0}, {64, 512}}) {
+        SCOPED_TRACE(testing::Message() << bits << "-bit, certificate " << cert);
         fixture::LauncherImage img;
         img.record = fixture::SampleRecord();
+        img.peBits = bits;
         img.certSize = cert;
         img.alignment = cert ? 5 : 0;
         QString error;

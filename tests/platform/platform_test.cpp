@@ -4,6 +4,7 @@
 #include "platform/singleinstance.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,22 +24,48 @@ TEST(CodePage, GbkByDefaultAndSwitchable)
     ASSERT_TRUE(SetAnsiCodePage("GBK"));
 }
 
+// What the record and name readers meet: text the code page lacks, and a name cut in the middle
+// of a double-byte character.
+TEST(CodePage, UnreadableBytesAndMissingCharacters)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString text;
+    } reads[] = {
+        {"plain", QByteArray("Game.exe"), QStringLiteral("Game.exe")},
+        {"cut after a lead byte", QByteArray("\xD6\xD0\xCE"), QStringLiteral("中")},
+        {"lead byte before a blank", QByteArray("\xD6 a"), QStringLiteral("\uFFFD a")},
+        {"empty", QByteArray(), QString()},
+    };
+    for (const auto &c : reads) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FromAnsi(c.bytes), c.text);
+    }
+    EXPECT_EQ(ToAnsi(QStringLiteral("a\u0E01b")), QByteArray("a?b")); // Thai is not in GBK
+}
+
 TEST(Paths, TempNamesAreNewFilesWithThePrefix)
 {
-    QTemporaryDir dir;
-    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    QTemporaryDir cache; // where the POSIX temporary folder lies; Windows has its own
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     const QString a = MakeTempFile();
     const QString b = MakeTempFile(QStringLiteral(".dll"));
-    qunsetenv("TMPDIR");
     ASSERT_FALSE(a.isEmpty());
     EXPECT_NE(a, b);
     EXPECT_TRUE(QFileInfo(a).isFile());
     EXPECT_TRUE(QFileInfo(a).fileName().startsWith(QStringLiteral("tmp")));
     EXPECT_TRUE(b.endsWith(QStringLiteral(".dll")));
+    EXPECT_EQ(QFileInfo(a).absolutePath() + QLatin1Char('/'), TempFolder());
     EXPECT_TRUE(TempFolder().endsWith(QLatin1Char('/')));
     EXPECT_TRUE(ExecutableDir().endsWith(QLatin1Char('/')));
     EXPECT_TRUE(QFileInfo(ExecutablePath()).isExecutable());
+    QFile::remove(a);
+    QFile::remove(b);
+    saved.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", saved);
 }
+
 
 TEST(Registry, KeysAndValuesIgnoreCaseAndRootsStayApart)
 {

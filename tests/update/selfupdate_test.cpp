@@ -55,12 +55,14 @@ protected:
         ASSERT_TRUE(root_.isValid());
         // Every character the shell would act on, in the folder all paths go through.
         home_ = root_.filePath(QStringLiteral("it's a $(touch PWNED) `touch PWNED2` & dir;*/"));
-        temp_ = root_.filePath(QStringLiteral("tmp/"));
+        temp_ = root_.filePath(QStringLiteral("cache/vantor-launcher/")); // the launcher's temporary folder
         ASSERT_TRUE(QDir().mkpath(home_));
         ASSERT_TRUE(QDir().mkpath(temp_));
         report_ = root_.filePath(QStringLiteral("report.txt"));
         savedTemp_ = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(temp_));
+        savedCache_ = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root_.filePath(QStringLiteral("cache"))));
     }
     void TearDown() override
     {
@@ -68,6 +70,10 @@ protected:
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", savedTemp_);
+        if (savedCache_.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", savedCache_);
         for (const QString &where : {home_, temp_, root_.path()})
             for (const char *bait : {"PWNED", "PWNED2"})
                 EXPECT_FALSE(QFileInfo::exists(QDir(where).filePath(QString::fromLatin1(bait))))
@@ -184,6 +190,7 @@ protected:
     QString temp_;
     QString report_;
     QByteArray savedTemp_;
+    QByteArray savedCache_;
 };
 TSimProcess *SelfUpdate::sim_ = nullptr;
 QTemporaryDir *SelfUpdate::files_ = nullptr;

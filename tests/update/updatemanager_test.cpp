@@ -210,17 +210,19 @@ TEST_F(UpdateFlows, UpdateAllRunsOnlyTheFlowsThatHaveEntries)
 
 TEST_F(UpdateFlows, NoTemporaryFileBreaksTheWalkOff)
 {
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(Home("no-such-folder")));
+    // A file stands where the temporary folder's parent would be made.
+    const QByteArray tmp = qgetenv("XDG_CACHE_HOME");
+    ASSERT_TRUE(testutil::WriteFile(Home("a-file"), "x"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(Home("a-file/cache")));
     TUpdateFlow flow(Context({
         With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", ""), dtSystem),
         With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "b.dat", ""), dtSystem),
     }));
     RunFlow(flow, &TUpdateFlow::UpdateSysFiles);
     if (tmp.isNull())
-        qunsetenv("TMPDIR");
+        qunsetenv("XDG_CACHE_HOME");
     else
-        qputenv("TMPDIR", tmp);
+        qputenv("XDG_CACHE_HOME", tmp);
     EXPECT_EQ(messages_, QStringList{kBroken});
     EXPECT_EQ(bars_.calls, (QStringList{"reset 2", "file begin"})) << "the later entry is not processed";
     EXPECT_EQ(sim_->HitsOf(QStringLiteral("/updates/files/a.dat")), 0);
