@@ -84,6 +84,12 @@ QString ProbeWebPaneModule(const QString &path)
 QWidget *CreateEngineView(QWidget *parent, QString *why)
 {
     TLoadedModule &m = Module();
+#ifdef VANTOR_NO_WEB_ENGINE
+    if (!m.tried) {
+        m.tried = true;
+        m.why = QStringLiteral(VANTOR_NO_WEB_ENGINE);
+    }
+#endif
     if (!m.tried) {
         m.tried = true;
         QStringList reasons;
