@@ -2,26 +2,62 @@
 
 #include "base/constants.h"
 
-#include <botan/auto_rng.h>
-#include <botan/block_cipher.h>
-#include <botan/cipher_mode.h>
-#include <botan/hash.h>
+#include <QRandomGenerator>
 
-#include <memory>
+#include <nettle/blowfish.h>
+#include <nettle/cbc.h>
+#include <nettle/memxor.h>
+#include <nettle/sha2.h>
+
+#include <cstring>
 
 namespace vantor {
 namespace {
-constexpr size_t kBlock = 8;
+constexpr size_t kBlock = BLOWFISH_BLOCK_SIZE;
+static_assert(kBlock == 8);
 
-Botan::secure_vector<uint8_t> KeyFor(const QString &passphrase)
+struct TKey {
+    blowfish_ctx ctx;
+};
+
+// Blowfish keyed with the SHA-256 of the passphrase's UTF-16LE bytes (32 key bytes).
+TKey KeyFor(const QString &passphrase)
 {
-    auto sha = Botan::HashFunction::create_or_throw("SHA-256");
+    sha256_ctx sha;
+    sha256_init(&sha);
     for (const QChar c : passphrase) {
         const char16_t u = c.unicode();
         const uint8_t le[2] = {uint8_t(u & 0xFF), uint8_t(u >> 8)};
-        sha->update(le, 2);
+        sha256_update(&sha, 2, le);
     }
-    return sha->final();
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&sha, sizeof digest, digest);
+    TKey key;
+    // Nettle answers 0 for a "weak" key (an S-box entry repeated) but has set up the whole
+    // schedule by then; the codec has always used every key, so the answer is not looked at.
+    (void)blowfish_set_key(&key.ctx, sizeof digest, digest);
+    return key;
+}
+
+// Nettle's mode functions take the block function in this generic form.
+void BlowfishEncrypt(const void *ctx, size_t length, uint8_t *dst, const uint8_t *src)
+{
+    blowfish_encrypt(static_cast<const blowfish_ctx *>(ctx), length, dst, src);
+}
+
+void BlowfishDecrypt(const void *ctx, size_t length, uint8_t *dst, const uint8_t *src)
+{
+    blowfish_decrypt(static_cast<const blowfish_ctx *>(ctx), length, dst, src);
+}
+
+void Encrypt(const TKey &key, uint8_t *dst, const uint8_t *src)
+{
+    blowfish_encrypt(&key.ctx, kBlock, dst, src);
+}
+
+void Decrypt(const TKey &key, uint8_t *dst, const uint8_t *src)
+{
+    blowfish_decrypt(&key.ctx, kBlock, dst, src);
 }
 
 const uint8_t *Bytes(QByteArrayView v)
@@ -29,28 +65,71 @@ const uint8_t *Bytes(QByteArrayView v)
     return reinterpret_cast<const uint8_t *>(v.data());
 }
 
-// For 1..8 bytes CBC-CTS is undefined; XOR with the enciphered IV instead (same in both directions).
-QByteArray ShortPass(QByteArrayView iv, QByteArrayView data, const Botan::secure_vector<uint8_t> &key)
+uint8_t *Bytes(QByteArray &v)
 {
-    auto bf = Botan::BlockCipher::create_or_throw("Blowfish");
-    bf->set_key(key);
+    return reinterpret_cast<uint8_t *>(v.data());
+}
+
+// For 1..8 bytes CBC-CTS is undefined; XOR with the enciphered IV instead (same in both directions).
+QByteArray ShortPass(QByteArrayView iv, QByteArrayView data, const TKey &key)
+{
     uint8_t pad[kBlock];
-    bf->encrypt_n(Bytes(iv), pad, 1);
+    Encrypt(key, pad, Bytes(iv));
     QByteArray out(data.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < data.size(); ++i)
         out[i] = char(uint8_t(data[i]) ^ pad[i]);
     return out;
 }
 
-QByteArray CtsPass(QByteArrayView iv, QByteArrayView data, const Botan::secure_vector<uint8_t> &key,
-                   Botan::Cipher_Dir dir)
+// CBC with ciphertext stealing, variant CS3 (the last two blocks always swapped, the last one cut to
+// the plaintext's length), for 9 bytes and more; the bytes on file were made that way.
+// With r the bytes of the last (possibly partial) block, 1..8, and m the bytes before the last
+// two blocks: plain CBC over the first m bytes, then X = E(P[m..m+8) ^ C_prev),
+// Y = E(X ^ (P_last zero-padded)), written as Y followed by the first r bytes of X.
+QByteArray CtsEncrypt(QByteArrayView iv, QByteArrayView data, const TKey &key)
 {
-    auto mode = Botan::Cipher_Mode::create_or_throw("Blowfish/CBC/CTS", dir);
-    mode->set_key(key);
-    mode->start(Bytes(iv), kBlock);
-    Botan::secure_vector<uint8_t> buf(Bytes(data), Bytes(data) + data.size());
-    mode->finish(buf);
-    return QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(buf.size()));
+    const size_t n = size_t(data.size());
+    const size_t r = n % kBlock == 0 ? kBlock : n % kBlock;
+    const size_t m = n - r - kBlock;
+    QByteArray out(data.size(), Qt::Uninitialized);
+    uint8_t *dst = Bytes(out);
+    const uint8_t *src = Bytes(data);
+    uint8_t chain[kBlock];
+    std::memcpy(chain, Bytes(iv), kBlock);
+    if (m > 0) // chain ends as the last ciphertext block
+        cbc_encrypt(&key.ctx, BlowfishEncrypt, kBlock, chain, m, dst, src);
+    uint8_t x[kBlock];
+    memxor3(x, chain, src + m, kBlock);
+    Encrypt(key, x, x);
+    uint8_t y[kBlock];
+    std::memcpy(y, x, kBlock);
+    memxor(y, src + m + kBlock, r);
+    Encrypt(key, dst + m, y);
+    std::memcpy(dst + m + kBlock, x, r);
+    return out;
+}
+
+// The reverse: D(Y) = X ^ (P_last zero-padded), so P_last = D(Y) ^ X for the first r bytes and X
+// is those r bytes followed by the rest of D(Y); then P[m..m+8) = D(X) ^ C_prev.
+QByteArray CtsDecrypt(QByteArrayView iv, QByteArrayView data, const TKey &key)
+{
+    const size_t n = size_t(data.size());
+    const size_t r = n % kBlock == 0 ? kBlock : n % kBlock;
+    const size_t m = n - r - kBlock;
+    QByteArray out(data.size(), Qt::Uninitialized);
+    uint8_t *dst = Bytes(out);
+    const uint8_t *src = Bytes(data);
+    uint8_t chain[kBlock];
+    std::memcpy(chain, Bytes(iv), kBlock);
+    if (m > 0) // chain ends as the last ciphertext block of the first m bytes
+        cbc_decrypt(&key.ctx, BlowfishDecrypt, kBlock, chain, m, dst, src);
+    uint8_t x[kBlock];
+    Decrypt(key, x, src + m);
+    memxor3(dst + m + kBlock, x, src + m + kBlock, r);
+    std::memcpy(x, src + m + kBlock, r);
+    Decrypt(key, dst + m, x);
+    memxor(dst + m, chain, kBlock);
+    return out;
 }
 
 QString ToBase64(const QByteArray &b)
@@ -67,37 +146,38 @@ QByteArray FromBase64Strict(const QString &text)
 }
 } // namespace
 
+namespace detail {
+QByteArray EncipherBytesWithIv(QByteArrayView plain, const QString &passphrase, QByteArrayView iv)
+{
+    if (iv.size() != qsizetype(kBlock))
+        throw CipherError("the IV is not 8 bytes");
+    QByteArray out = iv.toByteArray();
+    if (plain.isEmpty())
+        return out;
+    const TKey key = KeyFor(passphrase);
+    out += plain.size() <= qsizetype(kBlock) ? ShortPass(iv, plain, key) : CtsEncrypt(iv, plain, key);
+    return out;
+}
+} // namespace detail
+
 QByteArray EncipherBytes(QByteArrayView plain, const QString &passphrase)
 {
-    try {
-        const auto key = KeyFor(passphrase);
-        QByteArray iv(kBlock, Qt::Uninitialized);
-        Botan::AutoSeeded_RNG rng;
-        rng.randomize(reinterpret_cast<uint8_t *>(iv.data()), kBlock);
-        if (plain.isEmpty())
-            return iv;
-        const QByteArray body =
-            plain.size() <= qsizetype(kBlock) ? ShortPass(iv, plain, key) : CtsPass(iv, plain, key, Botan::ENCRYPTION);
-        return iv + body;
-    } catch (const Botan::Exception &e) {
-        throw CipherError(e.what());
-    }
+    // The IV from the system's random source (getrandom on Linux, RtlGenRandom on Windows).
+    quint32 iv[kBlock / 4];
+    QRandomGenerator::system()->fillRange(iv);
+    return detail::EncipherBytesWithIv(plain, passphrase, QByteArrayView(reinterpret_cast<const char *>(iv), kBlock));
 }
 
 QByteArray DecipherBytes(QByteArrayView cipher, const QString &passphrase)
 {
     if (cipher.size() < qsizetype(kBlock))
         throw CipherError("enciphered data shorter than its IV");
-    try {
-        const auto key = KeyFor(passphrase);
-        const QByteArrayView iv = cipher.first(kBlock);
-        const QByteArrayView body = cipher.sliced(kBlock);
-        if (body.isEmpty())
-            return QByteArray();
-        return body.size() <= qsizetype(kBlock) ? ShortPass(iv, body, key) : CtsPass(iv, body, key, Botan::DECRYPTION);
-    } catch (const Botan::Exception &e) {
-        throw CipherError(e.what());
-    }
+    const QByteArrayView iv = cipher.first(kBlock);
+    const QByteArrayView body = cipher.sliced(kBlock);
+    if (body.isEmpty())
+        return QByteArray();
+    const TKey key = KeyFor(passphrase);
+    return body.size() <= qsizetype(kBlock) ? ShortPass(iv, body, key) : CtsDecrypt(iv, body, key);
 }
 
 QString EncipherString(const QString &text, const QString &passphrase)

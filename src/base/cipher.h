@@ -2,9 +2,9 @@
 // The password-keyed Blowfish codec shared by the launcher and the operator's tools.
 //
 // Key: SHA-256 of the passphrase's UTF-16LE bytes. One encipher pass writes an 8-byte random IV
-// followed by ciphertext of exactly the plaintext's length (CBC with ciphertext stealing for
+// followed by ciphertext of exactly the plaintext's length (CBC with ciphertext stealing, CS3, for
 // 9 bytes and more; 1 to 8 bytes are XORed with Blowfish(IV); empty stays empty), so every pass
-// adds 8 bytes.
+// adds 8 bytes. Blowfish and SHA-256 from GNU Nettle.
 #include <QByteArray>
 #include <QString>
 
@@ -19,10 +19,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One pass. Throws CipherError only on internal failure.
+// One pass, with a fresh IV from the system's random source. Does not throw.
 QByteArray EncipherBytes(QByteArrayView plain, const QString &passphrase);
 // One pass. Throws CipherError when the input is shorter than the IV.
 QByteArray DecipherBytes(QByteArrayView cipher, const QString &passphrase);
+
+namespace detail {
+// EncipherBytes with a given 8-byte IV instead of a random one, for tests that pin the bytes.
+QByteArray EncipherBytesWithIv(QByteArrayView plain, const QString &passphrase, QByteArrayView iv);
+} // namespace detail
 
 // "encipher string": UTF-8 of text, enciphered, as standard Base64.
 QString EncipherString(const QString &text, const QString &passphrase);

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QNetworkRequest>
 
-#include <botan/hash.h>
+#include <nettle/sha2.h>
 
 namespace vantor {
 
@@ -201,7 +201,8 @@ bool TDownLoadFile::DigestMatches()
     QFile f(FFullName);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    std::unique_ptr<Botan::HashFunction> hash = Botan::HashFunction::create_or_throw("SHA-256");
+    sha256_ctx hash;
+    sha256_init(&hash);
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
         if (FStop.load())
@@ -211,10 +212,11 @@ bool TDownLoadFile::DigestMatches()
             return false;
         if (n == 0)
             break;
-        hash->update(reinterpret_cast<const uint8_t *>(block.constData()), size_t(n));
+        sha256_update(&hash, size_t(n), reinterpret_cast<const uint8_t *>(block.constData()));
     }
-    const Botan::secure_vector<uint8_t> digest = hash->final();
-    const QByteArray hex = QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size())).toHex();
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&hash, sizeof digest, digest);
+    const QByteArray hex = QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
     return QString::fromLatin1(hex).compare(FSha256, Qt::CaseInsensitive) == 0;
 }
 

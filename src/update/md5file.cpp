@@ -2,8 +2,7 @@
 
 #include <QFile>
 
-#include <botan/hash.h>
-#include <botan/hex.h>
+#include <nettle/md5.h>
 
 #include <condition_variable>
 #include <memory>
@@ -28,19 +27,19 @@ uint8_t *ChunkBuffer(int which)
     return buffers[which].get();
 }
 
-bool HashInTurn(QFile &file, Botan::HashFunction &md5)
+bool HashInTurn(QFile &file, md5_ctx &md5)
 {
     uint8_t *buffer = ChunkBuffer(0);
     for (;;) {
         const qint64 n = file.read(reinterpret_cast<char *>(buffer), kChunk);
         if (n <= 0)
             return n == 0;
-        md5.update(buffer, std::size_t(n));
+        md5_update(&md5, std::size_t(n), buffer);
     }
 }
 
 // Two buffers passed between a reading thread and the hashing (calling) thread.
-bool HashWithReadAhead(QFile &file, Botan::HashFunction &md5)
+bool HashWithReadAhead(QFile &file, md5_ctx &md5)
 {
     uint8_t *buffers[2] = {ChunkBuffer(0), ChunkBuffer(1)};
     qint64 filled[2] = {-1, -1}; // bytes in the buffer; -1: free for the reader
@@ -75,7 +74,7 @@ bool HashWithReadAhead(QFile &file, Botan::HashFunction &md5)
         }
         if (n == 0)
             break;
-        md5.update(buffers[i], std::size_t(n));
+        md5_update(&md5, std::size_t(n), buffers[i]);
         std::lock_guard<std::mutex> l(lock);
         filled[i] = -1;
         changed.notify_all();
@@ -100,17 +99,18 @@ QString FileMD5(const QString &path, QString *error)
             *error = file.errorString();
         return QString();
     }
-    // One hash object per thread, like the buffers; final() leaves it ready for the next file.
-    thread_local std::unique_ptr<Botan::HashFunction> md5 = Botan::HashFunction::create_or_throw("MD5");
-    const bool ok = file.size() >= kReadAheadFrom ? HashWithReadAhead(file, *md5) : HashInTurn(file, *md5);
-    uint8_t digest[16];
-    md5->final(digest);
+    md5_ctx md5;
+    md5_init(&md5);
+    const bool ok = file.size() >= kReadAheadFrom ? HashWithReadAhead(file, md5) : HashInTurn(file, md5);
     if (!ok) {
         if (error)
             *error = file.errorString();
         return QString();
     }
-    return QString::fromStdString(Botan::hex_encode(digest, sizeof digest, true));
+    uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&md5, sizeof digest, digest);
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(digest), sizeof digest).toHex().toUpper());
 }
 
 bool SameDigest(const QString &a, const QString &b)

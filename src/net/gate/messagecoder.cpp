@@ -7,7 +7,7 @@
 
 #include <QtEndian>
 
-#include <botan/block_cipher.h>
+#include <nettle/aes.h>
 
 #include <array>
 #include <cstring>
@@ -112,11 +112,23 @@ QByteArray DecodeBase64Variant(QByteArrayView text)
     return out;
 }
 
-TMessageCoder::TMessageCoder() : FCipher(Botan::BlockCipher::create_or_throw("AES-128"))
+struct TMessageCoder::TKeys {
+    aes128_ctx Encrypt;
+    aes128_ctx Decrypt;
+
+    void Set(const uint8_t *key)
+    {
+        aes128_set_encrypt_key(&Encrypt, key);
+        aes128_invert_key(&Decrypt, &Encrypt);
+    }
+};
+static_assert(kCoderKeySize == AES128_KEY_SIZE && kAesBlock == AES_BLOCK_SIZE);
+
+TMessageCoder::TMessageCoder() : FKeys(std::make_unique<TKeys>())
 {
     // The empty password's key (all zeros), so the coder is usable before a password is set.
     const uint8_t zero[kCoderKeySize] = {};
-    FCipher->set_key(zero, sizeof zero);
+    FKeys->Set(zero);
 }
 
 TMessageCoder::~TMessageCoder() = default;
@@ -128,7 +140,7 @@ void TMessageCoder::SetPassWord(const QByteArray &value)
     FPassWord = value;
     uint8_t key[kCoderKeySize] = {};
     std::memcpy(key, value.constData(), size_t(std::min<qsizetype>(kCoderKeySize, value.size())));
-    FCipher->set_key(key, sizeof key);
+    FKeys->Set(key);
     ++FKeySetups;
 }
 
@@ -136,8 +148,7 @@ TDefaultMessage TMessageCoder::DecodeMessage(QByteArrayView value) const
 {
     uint8_t block[kHeaderBlockSize] = {};
     DecodeBase64Variant(value, reinterpret_cast<char *>(block), kHeaderBlockSize);
-    FCipher->decrypt(block);
-    FCipher->decrypt(block + kAesBlock);
+    aes128_decrypt(&FKeys->Decrypt, kHeaderBlockSize, block, block); // each block on its own (ECB)
     TDefaultMessage m;
     m.Recog = qFromLittleEndian<int32_t>(block + 0);
     m.Ident = qFromLittleEndian<uint16_t>(block + 4);
@@ -155,8 +166,7 @@ QByteArray TMessageCoder::EncodeMessage(const TDefaultMessage &msg) const
     qToLittleEndian<uint16_t>(msg.Param, block + 6);
     qToLittleEndian<uint16_t>(msg.Tag, block + 8);
     qToLittleEndian<uint16_t>(msg.Series, block + 10);
-    FCipher->encrypt(block);
-    FCipher->encrypt(block + kAesBlock);
+    aes128_encrypt(&FKeys->Encrypt, kHeaderBlockSize, block, block); // each block on its own (ECB)
     return EncodeBase64Variant(QByteArrayView(reinterpret_cast<const char *>(block), kHeaderBlockSize));
 }
 

@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <memory>
 
-namespace Botan {
-class BlockCipher;
-}
-
 namespace vantor::net {
 
 // Header of every gate message, 12 bytes little-endian on the wire.
@@ -61,7 +57,8 @@ public:
 
 private:
     QByteArray FPassWord;
-    std::unique_ptr<Botan::BlockCipher> FCipher; // holds both round-key schedules
+    struct TKeys; // both AES-128 round-key schedules (GNU Nettle)
+    std::unique_ptr<TKeys> FKeys;
     int FKeySetups = 0;
 };
 
