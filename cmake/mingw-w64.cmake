@@ -45,7 +45,8 @@ if(NOT QT_HOST_PATH)
 endif()
 
 # With WINSDK_USE_WINE=ON, CTest runs the Windows programs through wine64 (WINEPREFIX from the
-# environment). It also spares CMake 3.25 a crash in try_run when cross-compiling without one.
+# environment; see wine-run). It also spares CMake 3.25 a crash in try_run when cross-compiling
+# without one.
 if(WINSDK_USE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
 endif()
