@@ -11,7 +11,6 @@ QString BinDir()
     return QStringLiteral(VANTOR_BINARY_DIR_STR) + QStringLiteral("/bin");
 }
 
-
 QString Program(const QString &name)
 {
     return BinDir() + QLatin1Char('/') + name + QStringLiteral(VANTOR_EXE_SUFFIX);
