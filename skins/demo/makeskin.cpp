@@ -3,8 +3,10 @@
 //   vantor-demo-skin OUTDIR [TEMPLATE]
 //
 // Writes OUTDIR/demo-skin.txt (the template with every @PICTURE(name) replaced by the picture's
-// data and @NEWS_URL@ by the address of OUTDIR/news.html), the pictures as OUTDIR/pictures/*.png
-// and the news page. Everything is drawn here; no picture comes from elsewhere.
+// data and @NEWS_URL@ by the news page itself as a data: address), the pictures as
+// OUTDIR/pictures/*.png and the news page as OUTDIR/news.html. Everything is drawn here; no picture
+// comes from elsewhere. The skin names nothing of the machine that made it: it shows the same on
+// any other, and an operator replaces the news address with their own page.
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -17,7 +19,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <QUrl>
 
 #include <cstdio>
 #include <map>
@@ -438,7 +439,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QString text = QString::fromUtf8(templ.readAll());
-    text.replace(QStringLiteral("@NEWS_URL@"), QUrl::fromLocalFile(newsPath).toString());
+    text.replace(QStringLiteral("@NEWS_URL@"), QStringLiteral("data:text/html;charset=utf-8;base64,") +
+                                                   QString::fromLatin1(QByteArray(kNewsPage).toBase64()));
     static const QRegularExpression placeholder(QStringLiteral("@PICTURE\\((\\w+)\\)"));
     QString result;
     qsizetype last = 0;

@@ -67,6 +67,11 @@ void TAccountClient::LoginParam(const QString &Account, const QString &Password,
                      if (outcome.Step == TLoginOutcome::Failed)
                          Notify(TNotice{TNoticeIcon::Error, QString::fromUtf16(kNoticeTitle),
                                         QStringLiteral("获取令牌错误！")});
+                     // Verified, yet without an id the game cannot start: the player is told, as
+                     // for any failed login, instead of a press on the start button doing nothing.
+                     if (outcome.Step == TLoginOutcome::NoUserId)
+                         Notify(TNotice{TNoticeIcon::Error, QString::fromUtf16(kNoticeTitle),
+                                        QStringLiteral("登录失败, 原因:登录应答没有用户编号")});
                  }
                  done(outcome);
              });

@@ -67,7 +67,17 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
     catalogue.Addresses = {FRecord.ServerListURL, FRecord.ServerListURL2, FRecord.ServerListURL3};
     catalogue.Print = [this](TMessageType t, const QString &m) { Print(t, m); };
     catalogue.SettingsPath = GetSettingsFileName();
+    catalogue.FailureHint = QString::fromUtf8(kRetryHint);
     FRetrieval = new TCatalogueRetrieval(std::move(catalogue), FNetwork.get(), this);
+    // A catalogue that could not be had is offered again on the status line.
+    connect(FRetrieval, &TCatalogueRetrieval::CatalogueChecked, this, [this](bool ok) {
+        if (!ok)
+            ArmCatalogueRetry();
+    });
+    connect(FRetrieval, &TCatalogueRetrieval::ServerListFinished, this, [this](bool ok) {
+        if (!ok)
+            ArmCatalogueRetry();
+    });
     FollowCatalogue(
         *FRetrieval,
         [this] {
@@ -210,9 +220,66 @@ void TuClientApp::EndStartup()
 
 // ---- status line and buttons
 
+QList<TuInfLable *> TuClientApp::StatusLabels() const
+{
+    QList<TuInfLable *> out;
+    if (QWidget *form = MainForm()) {
+        for (TuInfLable *l : form->findChildren<TuInfLable *>())
+            if (IsExactly<TuInfLable>(l))
+                out << l;
+    }
+    return out;
+}
+
+void TuClientApp::ArmCatalogueRetry()
+{
+    FRetryArmed = true;
+    for (TuInfLable *l : StatusLabels()) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->OnMouseDown = [this](Qt::MouseButton button, QPoint) {
+            if (button == Qt::LeftButton && FRetryArmed)
+                QMetaObject::invokeMethod(this, &TuClientApp::RetryCatalogue, Qt::QueuedConnection);
+        };
+    }
+}
+
+void TuClientApp::DisarmCatalogueRetry()
+{
+    if (!FRetryArmed)
+        return;
+    FRetryArmed = false;
+    for (TuInfLable *l : StatusLabels()) {
+        l->unsetCursor();
+        l->OnMouseDown = nullptr;
+    }
+}
+
+void TuClientApp::RetryCatalogue()
+{
+    if (!FRetryArmed)
+        return;
+    DisarmCatalogueRetry();
+    Trace(QStringLiteral("重新获取服务器列表"));
+    switch (FRetrieval->FailedStage()) {
+    case TCatalogueRetrieval::TFailedStage::ModInfo:
+        // The start-up flow goes on from where the catalogue stopped it; a check made outside
+        // the flow is simply made again.
+        if (!FStartupFlow->RetryCatalogue())
+            FRetrieval->CheckServerInfo();
+        break;
+    case TCatalogueRetrieval::TFailedStage::ServerList:
+        FRetrieval->DownLoadSrvList(FServerInfo->Modinfo().ServerLstUrl());
+        break;
+    case TCatalogueRetrieval::TFailedStage::None:
+        break;
+    }
+}
+
 void TuClientApp::Print(TMessageType type, const QString &message)
 {
     Trace(QStringLiteral("状态[%1] %2").arg(int(type)).arg(message));
+    // Whatever comes next replaces the failure the click would have retried.
+    DisarmCatalogueRetry();
     QWidget *form = MainForm();
     if (!form)
         return;

@@ -27,6 +27,7 @@ class QNetworkAccessManager;
 namespace vantor {
 
 class TDMKernelMonitor;
+class TuInfLable;
 class TServerInfo;
 class TCatalogueRetrieval;
 class TFrmNewAccount;
@@ -96,6 +97,11 @@ public:
 
     // ---- status line
     void Print(TMessageType type, const QString &message);
+    // After the catalogue could not be had, a click on the status line tries again (the text
+    // says so); the next message on the line ends the offer.
+    static constexpr char kRetryHint[] = "点击此处重试";
+    bool CatalogueRetryOffered() const { return FRetryArmed; }
+    void RetryCatalogue();
 
     // ---- settings file
     QString GetSettingsFileName() const;
@@ -180,6 +186,9 @@ private:
     // The game start after the login: the steps that check the selection and the client, write the
     // start values and start the game join here. Reached only with UserId set.
     void ContinueGameStart();
+    QList<TuInfLable *> StatusLabels() const;
+    void ArmCatalogueRetry();
+    void DisarmCatalogueRetry();
 
     TExecutableStructure FRecord;
     TAppState FState;
@@ -205,6 +214,7 @@ private:
     quint32 FPhoneTickCount = 0;
     TTickClock FClock;
     TStartupFlow *FStartupFlow = nullptr;
+    bool FRetryArmed = false;
 };
 
 } // namespace vantor

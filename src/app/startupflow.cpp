@@ -72,6 +72,8 @@ void TStartupFlow::Run()
         return;
     FStarted = true;
     TAppState &state = *FContext.State;
+    // What a killed launcher or an interrupted replacement script left goes before anything new.
+    CleanLeftOvers(state.uHomePath);
 
     // 1-2. Where the client is.
     const TOwnFileInfo own = GatherOwnFileInfo(FContext.Install.OwnPath);
@@ -99,6 +101,7 @@ void TStartupFlow::OnCatalogueChecked(bool ok)
     FWaitingForCatalogue = false;
     if (!ok) {
         // No package download, self-update, shortcut or file update without a catalogue.
+        FCatalogueFailed = true;
         Finish();
         return;
     }
@@ -115,6 +118,17 @@ void TStartupFlow::OnCatalogueChecked(bool ok)
         if (!std::exchange(*answered, true))
             AfterSelfUpdate(quit);
     });
+}
+
+bool TStartupFlow::RetryCatalogue()
+{
+    if (!FCatalogueFailed || FWaitingForCatalogue)
+        return false;
+    FCatalogueFailed = false;
+    FWaitingForCatalogue = true;
+    if (FSteps.CheckServerInfo)
+        FSteps.CheckServerInfo();
+    return true;
 }
 
 namespace {
@@ -250,7 +264,15 @@ void TStartupFlow::OpenDown()
         FDownManager = std::make_unique<TDownManager>();
         FDisplay = std::make_unique<TUpgradeDisplay>(FDownManager.get());
         if (FApp)
-            connect(FDisplay.get(), &TUpgradeDisplay::Closed, this, [this] { ResumeAutoConnect(); });
+            connect(FDisplay.get(), &TUpgradeDisplay::Closed, this, [this] {
+                if (!FDisplay->Failed()) {
+                    ResumeAutoConnect();
+                    return;
+                }
+                // Every status label says what is missing; no connection is made on its own that
+                // would paint over it with a server's good news.
+                FApp->Print(mtError, TUpgradeDisplay::FailureText(FDisplay->Failures()));
+            });
     }
     TExecutableStructure record;
     TUpgradeControls controls;

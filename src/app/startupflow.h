@@ -71,6 +71,9 @@ public:
     // The catalogue retrieval's end: steps 8 to 15, or the early end when it failed. Only the
     // first answer after Run counts.
     void OnCatalogueChecked(bool ok);
+    // After the catalogue failed and the flow ended early: checks it again, and the flow goes on
+    // from step 8 when it succeeds. Nothing otherwise (false).
+    bool RetryCatalogue();
 
     // The package run (DoHttp and the repair button): started once per process.
     void OpenDown();
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<TUpdateFlow> FUpdateFlow;
     bool FStarted = false;
     bool FWaitingForCatalogue = false;
+    bool FCatalogueFailed = false;
     bool FInClient = false;
 };
 

@@ -1,10 +1,10 @@
 #include "base/inifile.h"
 
 #include "platform/codepage.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vantor {
 namespace {
@@ -162,11 +162,7 @@ bool TIniFile::Flush()
         text += l.key.isEmpty() ? l.raw : l.key + QLatin1Char('=') + l.value;
         text += QStringLiteral("\r\n");
     }
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(platform::ToAnsi(text));
-    if (!f.commit())
+    if (!platform::WriteFileWhole(path_, platform::ToAnsi(text)))
         return false;
     exists_ = true;
     return true;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace vantor {
 namespace {
@@ -18,7 +19,8 @@ struct Target {
 
 Target &target()
 {
-    static Target t;
+    // Never destroyed: Qt's threads may still report through the trace while statics are torn down.
+    static Target &t = *new Target;
     return t;
 }
 
@@ -77,6 +79,46 @@ void Trace(const QString &line)
     QFile f(t.file);
     if (f.open(QIODevice::Append))
         f.write(text);
+}
+
+QString QtMessageTraceLine(QtMsgType type, const char *category, const QString &message)
+{
+    const char *kind = "debug";
+    switch (type) {
+    case QtDebugMsg:
+        break;
+    case QtInfoMsg:
+        kind = "info";
+        break;
+    case QtWarningMsg:
+        kind = "warning";
+        break;
+    case QtCriticalMsg:
+        kind = "critical";
+        break;
+    case QtFatalMsg:
+        kind = "fatal";
+        break;
+    }
+    QString line = QStringLiteral("Qt[%1] ").arg(QLatin1StringView(kind));
+    if (category && *category && qstrcmp(category, "default") != 0)
+        line += QLatin1StringView(category) + QStringLiteral(": ");
+    return line + message;
+}
+
+namespace {
+void QtMessageToTrace(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (TraceEnabled())
+        Trace(QtMessageTraceLine(type, context.category, message));
+    if (type == QtFatalMsg)
+        std::abort();
+}
+} // namespace
+
+void RouteQtMessagesToTrace()
+{
+    qInstallMessageHandler(QtMessageToTrace);
 }
 
 } // namespace vantor

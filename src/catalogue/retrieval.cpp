@@ -82,8 +82,22 @@ void TCatalogueRetrieval::CheckServerInfo()
     TryAddress(0);
 }
 
+QString TCatalogueRetrieval::FetchCause(const http::THttpJob &job)
+{
+    const int status = job.Status();
+    if (status == 404 || status == 410)
+        return QStringLiteral("地址不存在 (HTTP %1)").arg(status);
+    if (status >= 400)
+        return QStringLiteral("服务器出错 (HTTP %1)").arg(status);
+    if (status == 0)
+        return QStringLiteral("无法访问服务器: %1").arg(job.Error());
+    return job.Error();
+}
+
 void TCatalogueRetrieval::TryAddress(int index)
 {
+    if (index == 0)
+        causes_.clear();
     const QString address = index == 0   ? ctx_.Addresses.Main
                             : index == 1 ? ctx_.Addresses.Backup1
                                          : ctx_.Addresses.Backup2;
@@ -95,6 +109,8 @@ void TCatalogueRetrieval::OnModListDone(int index, bool ok)
 {
     if (chainIndex_ != index)
         return;
+    if (!ok && !lastCause_.isEmpty() && !causes_.contains(lastCause_))
+        causes_ << lastCause_;
     if (!ok) {
         static const char16_t *const kNext[] = {u"获取主服务器列表信息失败,正在尝试获取1号备用列表",
                                                 u"获取1号备用服务器列表信息失败,正在尝试获取2号备用列表",
@@ -107,10 +123,20 @@ void TCatalogueRetrieval::OnModListDone(int index, bool ok)
     }
     chainIndex_ = -1;
     if (ctx_.ServerInfo->Modinfo().ServerLstUrl().isEmpty()) {
-        Show(mtError, QStringLiteral("获取登陆器列表失败..."));
+        // A document arrived, but it names no server list: a page or file of something else.
+        if (ok)
+            causes_ << QStringLiteral("返回的不是服务器列表");
+        if (causes_.isEmpty())
+            causes_ << QStringLiteral("没有服务器列表地址");
+        failedStage_ = TFailedStage::ModInfo;
+        Show(mtError, QStringLiteral("获取登陆器列表失败... (%1) %2")
+                          .arg(causes_.join(QStringLiteral("; ")), ctx_.FailureHint)
+                          .trimmed());
         emit CatalogueChecked(false);
         return;
     }
+    if (failedStage_ == TFailedStage::ModInfo)
+        failedStage_ = TFailedStage::None;
     Show(mtNormal, QStringLiteral("更新登陆器列表完成..."));
     emit CatalogueChecked(true);
 }
@@ -124,6 +150,7 @@ void TCatalogueRetrieval::RequestModList(const QString &address)
         OnModListDone(index, ok);
     };
     modJob_->disconnect(this);
+    lastCause_.clear();
     if (address.isEmpty()) {
         QMetaObject::invokeMethod(
             this, [done] { done(false); }, Qt::QueuedConnection);
@@ -141,6 +168,7 @@ void TCatalogueRetrieval::RequestModList(const QString &address)
         Trace(QStringLiteral("%1 处理 Mod 列表").arg(Now()));
         if (!fetched) {
             Trace(QStringLiteral("%1 %2").arg(address, modJob_->Error()));
+            lastCause_ = FetchCause(*modJob_);
             done(false);
             return;
         }
@@ -152,6 +180,7 @@ void TCatalogueRetrieval::RequestModList(const QString &address)
             Trace(QStringLiteral("%1 读取 Mod 列表").arg(Now()));
         } catch (const std::exception &e) {
             Trace(QStringLiteral("%1 %2").arg(address, QString::fromUtf8(e.what())));
+            lastCause_ = QStringLiteral("返回的不是服务器列表");
             done(false);
             return;
         }
@@ -195,15 +224,17 @@ void TCatalogueRetrieval::DownLoadSrvList(const QString &Url)
     connect(listJob_, &http::THttpJob::Finished, this, &TCatalogueRetrieval::OnSrvListFetched);
     listJob_->SetLimits(ctx_.Limits);
     listLoaded_ = false;
+    if (failedStage_ == TFailedStage::ServerList)
+        failedStage_ = TFailedStage::None;
     const int fetch = ++listFetch_;
     listJob_->Get(QNetworkRequest(QUrl(Url)));
     // Shown from the event loop, after the caller's own messages, as the worker thread of old did;
-    // also when the fetch has failed already (the status line keeps it then), but never after
-    // the list has arrived or for a fetch a newer one replaced.
+    // never after the list has arrived or its failure has been shown, or for a fetch a newer one
+    // replaced.
     QMetaObject::invokeMethod(
         this,
         [this, fetch] {
-            if (fetch == listFetch_ && !listLoaded_)
+            if (fetch == listFetch_ && !listLoaded_ && failedStage_ != TFailedStage::ServerList)
                 Show(mtNormal, QStringLiteral("开始请求服务器列表信息"));
         },
         Qt::QueuedConnection);
@@ -213,8 +244,10 @@ void TCatalogueRetrieval::OnSrvListFetched()
 {
     listJob_->disconnect(this);
     QString failure;
+    QString cause; // for the player
     if (!listJob_->Ok()) {
         failure = listJob_->Error();
+        cause = FetchCause(*listJob_);
     } else {
         try {
             // Each stage lets go of the one before: the body, then the decoded text, are freed
@@ -227,13 +260,20 @@ void TCatalogueRetrieval::OnSrvListFetched()
             LoadServerList(NormaliseLineBreaks(std::move(text)));
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
+            cause = QStringLiteral("返回的不是服务器列表");
         }
     }
     if (!failure.isEmpty()) {
         Trace(QStringLiteral("%1, 原因:%2").arg(QStringLiteral("下载服务器列表信息失败"), failure));
+        // Not left at "开始请求服务器列表信息" for good: the player sees that it failed and why.
+        failedStage_ = TFailedStage::ServerList;
+        Show(mtError,
+             QStringLiteral("下载服务器列表信息失败 (%1) %2").arg(cause.isEmpty() ? failure : cause, ctx_.FailureHint).trimmed());
         emit ServerListFinished(false);
         return;
     }
+    if (failedStage_ == TFailedStage::ServerList)
+        failedStage_ = TFailedStage::None;
     listLoaded_ = true;
     Show(mtNormal, QStringLiteral("服务器列表信息获取完毕"));
     emit ServerListFinished(true);

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,8 @@ struct TCatalogueContext {
     QString SettingsPath;
     // Time-outs and the largest document accepted, for both fetches.
     http::THttpLimits Limits = http::THttpLimits::Document();
+    // Follows the cause on the status line when the catalogue could not be had (how to try again).
+    QString FailureHint;
 };
 
 class TCatalogueRetrieval : public QObject {
@@ -79,6 +82,13 @@ public:
     // Line breaks become "\n" and the text ends with one, as a line list would give it back.
     static QString NormaliseLineBreaks(QString text);
 
+    // Why a document fetch failed, in the player's words: the server could not be reached, the
+    // address does not exist, the server failed, or the job's own reason.
+    static QString FetchCause(const http::THttpJob &job);
+    // Which stage failed last (cleared when it is tried again and succeeds).
+    enum class TFailedStage { None, ModInfo, ServerList };
+    TFailedStage FailedStage() const { return failedStage_; }
+
 signals:
     void ModListFinished(bool ok);
     void CatalogueChecked(bool ok);
@@ -101,6 +111,9 @@ private:
     http::THttpJob *modJob_ = nullptr;
     http::THttpJob *listJob_ = nullptr;
     int chainIndex_ = -1; // the address CheckServerInfo tries now; -1: no chain runs
+    QString lastCause_;    // why the last mod info attempt failed (empty: it did not, or no address)
+    QStringList causes_;   // the causes of the chain's failed attempts, in order
+    TFailedStage failedStage_ = TFailedStage::None;
     int listFetch_ = 0;   // server-list fetches started so far
     bool listLoaded_ = false;
 };

@@ -187,12 +187,18 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private slots:
+    // The engine's page process ended (it could not start, or it died): the light view takes over.
+    void EngineGone();
+
 private:
     QWidget *EnsureView();
+    QWidget *MakeLightView();
     void Open(const QUrl &target);
 
     QWidget *view_ = nullptr;
     bool engine_ = false;
+    bool engineFailed_ = false;
     bool painted_ = false;
     QString pending_;
 };

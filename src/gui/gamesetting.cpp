@@ -41,7 +41,7 @@ void ResolutionComboboxChange(TuResolutionCombobox *sender, TDisplayValues &disp
         return;
     display.ResolutionIndex = sender->currentIndex();
     display.g_sResolution = sender->currentText();
-    Trace(QStringLiteral("display.g_sResolution %1").arg(display.g_sResolution));
+    Trace(QStringLiteral("g_sResolution %1").arg(display.g_sResolution));
 }
 
 void ToggleResolutionList(TuResolutionCombobox *combo)

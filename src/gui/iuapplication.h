@@ -51,7 +51,8 @@ public:
 // reference makes their clicks do nothing (TuCloseButton then closes its window instead).
 void SetSkinApplication(std::shared_ptr<IuApplication> app);
 IuApplication *SkinApplication();
-// Drops the reference; when it was the last one the controller is destroyed here.
+// Drops the reference; when it was the last one the controller is destroyed here, and only here
+// (an exit() from elsewhere leaves it alone).
 void ReleaseSkinApplication();
 
 // What the main window found in its skin, by exact class, in component order (the last control of

@@ -5,6 +5,7 @@
 #include "format/binaryformat.h"
 #include "format/skinblock.h"
 #include "format/skinfile.h"
+#include "gui/compositing.h"
 #include "gui/exactclass.h"
 #include "gui/splashform.h"
 #include "platform/display.h"
@@ -12,6 +13,8 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -21,6 +24,20 @@ namespace vantor {
 namespace {
 
 const QColor kBtnFace(0xF0, 0xF0, 0xF0);
+
+// The launcher's icon (task bar, desktop and menu entries) is the picture of the skin's image
+// named "Emblem": on Windows it comes from the executable, which an operator's copy shares with
+// every other operator's.
+void SetIconFromEmblem(const QWidget *form)
+{
+    for (const TuImage *image : form->findChildren<TuImage *>()) {
+        if (image->objectName().compare(QLatin1String("Emblem"), Qt::CaseInsensitive) == 0 &&
+            !image->Picture().isNull()) {
+            QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(image->Picture().image)));
+            return;
+        }
+    }
+}
 
 } // namespace
 
@@ -147,8 +164,13 @@ void TMainForm::BuildFrom(const skin::Object *root)
     }
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     // The colour-keyed surface: where the form shows its transparent colour, what lies below (the
-    // splash window's pictures, or the desktop) shows through.
-    if (TransparentColor && TransparentColorValue.isValid() && TransparentColorValue.rgb() == Color.rgb()) {
+    // splash window's pictures, or the desktop) shows through. Without a compositor nothing
+    // would show through (the surface turns black): the form stays opaque, keeps its pictures,
+    // and is cut to their shape instead.
+    composited_ = DesktopComposited();
+    const bool keyed =
+        TransparentColor && TransparentColorValue.isValid() && TransparentColorValue.rgb() == Color.rgb();
+    if (keyed && composited_) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAutoFillBackground(false);
     }
@@ -156,6 +178,9 @@ void TMainForm::BuildFrom(const skin::Object *root)
         setWindowOpacity(AlphaBlendValue / 255.0);
     CentreOnDesktop();
     BindControls();
+    SetIconFromEmblem(this);
+    if (keyed && !composited_)
+        ShapeToControls();
     if (splash_) {
         splash_->setGeometry(geometry());
         splash_->UpdateForm();
@@ -172,6 +197,27 @@ void TMainForm::BuildFrom(const skin::Object *root)
     }
     show();
     update();
+}
+
+void TMainForm::ShapeToControls()
+{
+    QRegion shape;
+    for (QObject *child : children()) {
+        auto w = qobject_cast<QWidget *>(child);
+        if (!w || w->isWindow() || w->isHidden())
+            continue;
+        if (!IsExactly<TuImage>(w)) {
+            shape += w->geometry(); // controls are opaque
+            continue;
+        }
+        // A picture as it is drawn here, so its placement and stretching count.
+        QImage drawn(w->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        w->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        shape += OpaqueRegion(drawn).translated(w->pos());
+    }
+    if (!shape.isEmpty())
+        setMask(shape);
 }
 
 void TMainForm::CentreOnDesktop()
@@ -366,7 +412,8 @@ void TMainForm::BindControls()
 {
     bound_ = {};
     std::vector<TLoginExchange *> exchanges;
-    TBindContext context{bound_, host_, exchanges, state_->Display.TrueColorDisplay && TransparentColor};
+    TBindContext context{bound_, host_, exchanges,
+                         state_->Display.TrueColorDisplay && TransparentColor && composited_};
     const auto &table = BindTable();
     for (QWidget *w : components_) {
         if (const auto bind = table.constFind(w->metaObject()); bind != table.constEnd())

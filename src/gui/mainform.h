@@ -29,6 +29,9 @@ public:
     ~TMainForm() override;
 
     bool SkinLoaded() const { return skinLoaded_; }
+    // Whether the desktop composed windows when the skin was built: without it the colour-keyed
+    // form is drawn opaque and cut to its pictures' shape (mask()).
+    bool Composited() const { return composited_; }
 
     // The creation handler: sets uHomePath, loads the skin from the running executable, makes this
     // the controller's main window and calls the controller's Open.
@@ -77,6 +80,8 @@ private:
     void BuildFrom(const skin::Object *root);
     void BindControls();
     void CentreOnDesktop();
+    // The form's shape without a compositor: the opaque pixels of its pictures and the controls.
+    void ShapeToControls();
     void FollowSplash();
 
     IuMainFormHost *host_;
@@ -84,6 +89,7 @@ private:
     QPointer<TSplashForm_Login_Vantorix> splash_;
     TAppState *state_;
     bool skinLoaded_ = false;
+    bool composited_ = true;
     std::vector<QWidget *> components_;
     TBoundControls bound_;
     TSkinBuildReport report_;

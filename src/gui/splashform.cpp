@@ -1,5 +1,6 @@
 #include "gui/splashform.h"
 
+#include "gui/compositing.h"
 #include "gui/controls.h"
 #include "gui/exactclass.h"
 #include "gui/mainform.h"
@@ -44,8 +45,13 @@ TSplashForm_Login_Vantorix::TSplashForm_Login_Vantorix(TAppState *state, QWidget
 {
     // Clicking this window does not take the focus from the main window or a dialog.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    layered_ = platform::ScreenColorDepth() == 32;
-    if (layered_) {
+    // Without a compositor a translucent window is black where it is transparent: this window
+    // then lies opaque under the main window, cut to the same shape (UpdateForm).
+    composited_ = DesktopComposited();
+    layered_ = platform::ScreenColorDepth() == 32 && composited_;
+    if (!composited_) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    } else if (layered_) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -95,6 +101,8 @@ void TSplashForm_Login_Vantorix::AlignMainForm()
 
 void TSplashForm_Login_Vantorix::UpdateForm()
 {
+    if (!composited_ && mainForm_ && !mainForm_->mask().isEmpty())
+        setMask(mainForm_->mask());
     if (!state_->Display.TrueColorDisplay)
         return;
     QImage surface(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);

@@ -85,6 +85,7 @@ private:
     QTimer *timer_ = nullptr;
     QImage surface_;
     bool layered_ = false;
+    bool composited_ = true;
     TWindowDrag drag_;
 };
 

@@ -36,6 +36,11 @@ QString TUpgradeDisplay::UnpackText(const QString &fileName, qint64 cur, qint64 
     return QStringLiteral("正在解压缩 %1 (%2/%3)").arg(fileName).arg(cur).arg(max);
 }
 
+QString TUpgradeDisplay::FailureText(const QStringList &failures)
+{
+    return QStringLiteral("客户端下载失败: %1").arg(failures.join(QStringLiteral("; ")));
+}
+
 void TUpgradeDisplay::SetBar(QProgressBar *bar, qint64 position, qint64 maximum)
 {
     maximum = qMax<qint64>(0, maximum);
@@ -79,19 +84,31 @@ void TUpgradeDisplay::DoTimer()
         break;
     }
     case usWorkerDone:
-        for (QProgressBar *bar : {static_cast<QProgressBar *>(FControls.CurBar.data()),
-                                  static_cast<QProgressBar *>(FControls.AllBar.data())}) {
-            if (!bar)
-                continue;
-            if (bar->maximum() == 0)
-                bar->setMaximum(1);
-            bar->setValue(bar->maximum());
+        FFailures = s.Failures;
+        if (Failed()) {
+            // The bars keep what really arrived: the overall one counts the packages in place, the
+            // current one the bytes of the last transfer.
+            if (FControls.AllBar)
+                SetBar(FControls.AllBar, qMax(0, s.FileCount - int(s.Failures.size())), qMax(1, s.FileCount));
+        } else {
+            for (QProgressBar *bar : {static_cast<QProgressBar *>(FControls.CurBar.data()),
+                                      static_cast<QProgressBar *>(FControls.AllBar.data())}) {
+                if (!bar)
+                    continue;
+                if (bar->maximum() == 0)
+                    bar->setMaximum(1);
+                bar->setValue(bar->maximum());
+            }
         }
         FManager->SetUpgradeState(usClosed);
         break;
     case usClosed:
-        if (label)
+        if (label && Failed()) {
+            label->setText(FailureText(FFailures));
+            label->SetFontColor(kFailedColour);
+        } else if (label) {
             label->SetFontColor(kDoneColour);
+        }
         FTimer.stop();
         FManager->FreeWorker();
         if (FControls.Tree)

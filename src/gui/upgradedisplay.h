@@ -32,6 +32,7 @@ public:
     static constexpr int kInterval = 30;
     static inline const QColor kDownloadColour{0xFF, 0xFF, 0x00}; // $00FFFF
     static inline const QColor kDoneColour{0x00, 0xFF, 0x00};     // $00FF00
+    static inline const QColor kFailedColour{0xFF, 0x00, 0x00};   // $0000FF
 
     explicit TUpgradeDisplay(TDownManager *manager, QObject *parent = nullptr);
 
@@ -46,6 +47,11 @@ public:
 
     static QString DownloadText(const QString &fileName, qint64 cur, qint64 max);
     static QString UnpackText(const QString &fileName, qint64 cur, qint64 max);
+    // The status line after a run in which packages failed.
+    static QString FailureText(const QStringList &failures);
+    // The run has ended with packages that could not be put in place.
+    bool Failed() const { return !FFailures.isEmpty(); }
+    const QStringList &Failures() const { return FFailures; }
     // A 64-bit position on an int-ranged bar: both values are scaled down alike when needed.
     static void SetBar(QProgressBar *bar, qint64 position, qint64 maximum);
 
@@ -57,6 +63,7 @@ private:
     TDownManager *FManager;
     TUpgradeControls FControls;
     QTimer FTimer;
+    QStringList FFailures;
 };
 
 } // namespace vantor

@@ -4,6 +4,7 @@
 #include "gui/webpaneloader.h"
 
 #include <QEvent>
+#include <QMetaMethod>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -29,7 +30,9 @@ QWidget *TuWebBrowser::EnsureView()
     if (view_)
         return view_;
     QString why;
-    if (qEnvironmentVariable("VANTOR_WEBENGINE") != QLatin1String("OFF"))
+    if (engineFailed_)
+        why = QStringLiteral("the engine could not run here");
+    else if (qEnvironmentVariable("VANTOR_WEBENGINE") != QLatin1String("OFF"))
         view_ = CreateEngineView(this, &why);
     else
         why = QStringLiteral("VANTOR_WEBENGINE=OFF");
@@ -37,16 +40,49 @@ QWidget *TuWebBrowser::EnsureView()
     if (engine_) {
         Trace(QStringLiteral("网页组件 %1").arg(why));
         connect(view_, SIGNAL(loadFinished(bool)), this, SIGNAL(LoadFinished(bool)));
+        // The page's process is where the engine fails when it cannot run on this machine.
+        // Found by name: the launcher does not link the engine, so its types are not known here.
+        const QMetaMethod gone = metaObject()->method(metaObject()->indexOfSlot("EngineGone()"));
+        for (QObject *page : view_->findChildren<QObject *>()) {
+            if (!page->inherits("QWebEnginePage"))
+                continue;
+            const QMetaObject *meta = page->metaObject();
+            for (int i = 0; i < meta->methodCount(); ++i) {
+                if (meta->method(i).methodType() == QMetaMethod::Signal &&
+                    meta->method(i).name() == "renderProcessTerminated")
+                    connect(page, meta->method(i), this, gone);
+            }
+        }
     } else {
         Trace(QStringLiteral("网页组件不可用, 使用简易网页: %1").arg(why));
-        auto view = new QTextBrowser(this);
-        view->setOpenLinks(false); // links go through the controller, never a new window
-        view->setFrameShape(QFrame::NoFrame);
-        view_ = view;
+        view_ = MakeLightView();
     }
     layout()->addWidget(view_);
     view_->show();
     return view_;
+}
+
+QWidget *TuWebBrowser::MakeLightView()
+{
+    auto view = new QTextBrowser(this);
+    view->setOpenLinks(false); // links go through the controller, never a new window
+    view->setFrameShape(QFrame::NoFrame);
+    return view;
+}
+
+void TuWebBrowser::EngineGone()
+{
+    if (!engine_ || engineFailed_)
+        return;
+    const QUrl target = view_->property("url").toUrl();
+    Trace(QStringLiteral("网页组件的页面进程已结束, 改用简易网页 %1").arg(target.toString()));
+    engineFailed_ = true;
+    // Not deleted here: the signal comes from inside the view's page.
+    view_->hide();
+    view_->deleteLater();
+    view_ = nullptr;
+    engine_ = false;
+    Open(target);
 }
 
 void TuWebBrowser::Navigate(const QString &url)

@@ -1,11 +1,17 @@
 #include "gui/webpaneloader.h"
 
+#include "base/trace.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QLibraryInfo>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace vantor {
 namespace {
@@ -29,9 +35,32 @@ TLoadedModule &Module()
 
 } // namespace
 
+TEngineEnvironment EngineEnvironment(bool runningAsRoot, bool sandboxDisabled, const QByteArray &chromiumFlags)
+{
+    TEngineEnvironment e;
+    e.DisableSandbox = runningAsRoot && !sandboxDisabled;
+    e.ChromiumFlags = chromiumFlags;
+    // Chromium writes its own log lines (GPU set-up, command buffers) straight to the terminal;
+    // only fatal ones are kept, unless whoever started us chose a level.
+    if (!chromiumFlags.contains("--log-level") && !chromiumFlags.contains("--enable-logging"))
+        e.ChromiumFlags = (chromiumFlags.trimmed() + " --log-level=3").trimmed();
+    return e;
+}
+
 void PrepareWebPane()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    bool root = false;
+#ifdef Q_OS_UNIX
+    root = ::getuid() == 0 || ::geteuid() == 0;
+#endif
+    const TEngineEnvironment e = EngineEnvironment(root, qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+                                                   qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    if (e.DisableSandbox) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        Trace(QStringLiteral("以 root 身份运行: 网页组件不使用沙箱 (QTWEBENGINE_DISABLE_SANDBOX=1)"));
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", e.ChromiumFlags);
 }
 
 QStringList WebPaneModuleCandidates()
@@ -81,8 +110,31 @@ QString ProbeWebPaneModule(const QString &path)
     return Load(path, &why) ? QString() : why;
 }
 
+QString EngineProcessProblem()
+{
+    // Where the engine looks for its page process; it ends the whole process when it finds none.
+    const QString name = QStringLiteral("QtWebEngineProcess");
+    QStringList candidates;
+    const QString chosen = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!chosen.isEmpty())
+        candidates << chosen;
+    else
+        candidates << QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QLatin1Char('/') + name
+                   << QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+    for (const QString &path : candidates) {
+        if (QFileInfo(path).isExecutable())
+            return QString();
+    }
+    return QStringLiteral("%1 not found (%2)").arg(name, candidates.join(QStringLiteral(", ")));
+}
+
 QWidget *CreateEngineView(QWidget *parent, QString *why)
 {
+    if (const QString problem = EngineProcessProblem(); !problem.isEmpty()) {
+        if (why)
+            *why = problem;
+        return nullptr;
+    }
     TLoadedModule &m = Module();
 #ifdef VANTOR_NO_WEB_ENGINE
     if (!m.tried) {

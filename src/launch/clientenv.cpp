@@ -3,13 +3,13 @@
 #include "base/constants.h"
 #include "base/trace.h"
 #include "launch/xxtea.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <array>
 
@@ -211,12 +211,9 @@ bool WriteEnvFile(const QString &fileName, const QString &jsonText, QString *err
     const QFileInfo info(fileName);
     if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
         return Fail(error, QStringLiteral("%1: the file is write-protected").arg(fileName));
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return Fail(error, QStringLiteral("%1: %2").arg(fileName, f.errorString()));
-    const QByteArray bytes = EncodeEnvFile(jsonText);
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return Fail(error, QStringLiteral("%1: %2").arg(fileName, f.errorString()));
+    QString why;
+    if (!platform::WriteFileWhole(fileName, EncodeEnvFile(jsonText), &why))
+        return Fail(error, QStringLiteral("%1: %2").arg(fileName, why));
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "launch/gameprocess.h"
 
+#include "platform/paths.h"
 #include "platform/process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -23,17 +25,24 @@ TExecutableKind ExecutableKindOf(const QString &path)
     return TExecutableKind::ekUnknown;
 }
 
+QString ResolveGameRunner(const QString &chosen, const QString &launcherDir)
+{
+    if (chosen.isEmpty() || QDir::isAbsolutePath(chosen))
+        return chosen;
+    // The client starts in its own folder, so a relative path cannot be left to the working
+    // folder: it means the launcher's, where an operator ships a runner beside the launcher.
+    const QString beside = QDir::cleanPath(QDir(launcherDir).absoluteFilePath(chosen));
+    if (chosen.contains(QLatin1Char('/')) || QFileInfo(beside).isFile())
+        return beside;
+    const QString found = QStandardPaths::findExecutable(chosen);
+    return found.isEmpty() ? chosen : found;
+}
+
 QString GameRunner()
 {
     const QString chosen = qEnvironmentVariable("VANTOR_GAME_RUNNER");
-    if (!chosen.isEmpty()) {
-        // The client starts in its own folder: a relative path means the launcher's.
-        if (chosen.contains(QLatin1Char('/')))
-            return QFileInfo(chosen).absoluteFilePath();
-        const QString found = QStandardPaths::findExecutable(chosen);
-        // A name not on PATH is kept: the start then fails with the system's "not found".
-        return found.isEmpty() ? chosen : found;
-    }
+    if (!chosen.isEmpty())
+        return ResolveGameRunner(chosen, platform::ExecutableDir());
     return QStandardPaths::findExecutable(QStringLiteral("wine"));
 }
 
@@ -55,6 +64,7 @@ TGameCommand ComposeGameCommand(const QString &clientFile, const QString &argume
     } else {
         c.program = clientFile;
         c.arguments = QStringList{argument};
+        c.runnerMissing = kind == TExecutableKind::ekPE;
     }
 #endif
     return c;
@@ -63,6 +73,19 @@ TGameCommand ComposeGameCommand(const QString &clientFile, const QString &argume
 int StartGameProcess(const TGameCommand &command, qint64 *pid)
 {
     return platform::StartDetachedProcess(command.program, command.arguments, command.workingDirectory, pid);
+}
+
+QString GameStartAdvice(const TGameCommand &command, int error)
+{
+    if (error == 0)
+        return QString();
+    if (command.runnerMissing) {
+        return QStringLiteral("(Windows 游戏程序需要 Wine 才能运行: 请安装 wine, 或用环境变量 VANTOR_GAME_RUNNER "
+                              "指定运行程序)");
+    }
+    if (!command.runner.isEmpty())
+        return QStringLiteral("(运行程序 %1 无法启动: 请检查 VANTOR_GAME_RUNNER, 或安装 wine)").arg(command.runner);
+    return QString();
 }
 
 } // namespace vantor

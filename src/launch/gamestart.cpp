@@ -88,6 +88,8 @@ TGameStartResult StartGameClient(TAppState &state, const TExecutableStructure &r
         r.Outcome = TGameStartResult::gsStartFailed;
         r.SystemError = error;
         r.Message = QStringLiteral("游戏启动失败.Error:") + QString::number(error);
+        if (const QString advice = GameStartAdvice(r.Command, error); !advice.isEmpty())
+            r.Message += QLatin1Char(' ') + advice;
         return r;
     }
     r.Outcome = TGameStartResult::gsStarted;

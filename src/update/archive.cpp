@@ -4,6 +4,8 @@
 #include "platform/codepage.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <locale.h>
 #include <memory>
 #include <sys/stat.h>
@@ -170,20 +173,26 @@ bool SafeParts(const QString &name, QStringList *parts, QString *why)
 }
 
 // Opens (making it when missing) each folder of `parts` below `root`, never following a link.
-TFd OpenFolders(int root, const QStringList &parts, QString *error)
+// Each folder it makes is appended to `made` (as its parts below `root`) when given.
+TFd OpenFolders(int root, const QStringList &parts, QString *error, QList<QStringList> *made = nullptr)
 {
     TFd current(::dup(root));
     if (current.Get() < 0) {
         *error = Errno();
         return TFd();
     }
-    for (const QString &part : parts) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts[i];
         const QByteArray b = QFile::encodeName(part);
         int fd = ::openat(current.Get(), b.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
-            if (::mkdirat(current.Get(), b.constData(), 0755) != 0 && errno != EEXIST) {
-                *error = QStringLiteral("cannot make folder %1: %2").arg(part, Errno());
-                return TFd();
+            if (::mkdirat(current.Get(), b.constData(), 0755) != 0) {
+                if (errno != EEXIST) {
+                    *error = QStringLiteral("cannot make folder %1: %2").arg(part, Errno());
+                    return TFd();
+                }
+            } else if (made) {
+                made->append(parts.mid(0, i + 1));
             }
             fd = ::openat(current.Get(), b.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
@@ -244,17 +253,29 @@ bool WriteAll(int fd, const char *data, size_t size, int64_t offset)
     return true;
 }
 
+// A file written under a temporary name in its folder, waiting for its final name.
+struct TStaged {
+    QStringList folder; // below the target folder
+    QByteArray tmp;
+    QByteArray base;
+};
+
+// Extracts the entries of one archive: every file is staged first and takes its final name
+// only when the whole archive has been read without fault, so an archive that fails (a lying
+// header, a bad checksum, a full disk, a refused entry) installs nothing of itself.
 struct TExtractor {
     archive *a;
     int root;
     const TExtractHooks &hooks;
     QString *error;
+    std::vector<TStaged> staged;
+    QList<QStringList> made; // folders made, in order
 
     bool Stopped() const { return hooks.Stop && hooks.Stop->load(std::memory_order_relaxed); }
 
     bool File(archive_entry *e, const QString &name, const QStringList &parts)
     {
-        TFd folder = OpenFolders(root, parts.mid(0, parts.size() - 1), error);
+        TFd folder = OpenFolders(root, parts.mid(0, parts.size() - 1), error, &made);
         if (folder.Get() < 0)
             return false;
         const QByteArray base = QFile::encodeName(parts.last());
@@ -264,6 +285,8 @@ struct TExtractor {
             return false;
         auto discard = [&] { ::unlinkat(folder.Get(), tmp.constData(), 0); };
 
+        // The header's size is only a claim: it paces the progress, and the entry must turn out
+        // to hold exactly that many bytes.
         const int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
         int lastPercent = -1;
         auto percent = [&](int64_t done) {
@@ -273,7 +296,7 @@ struct TExtractor {
             lastPercent = p;
         };
         percent(0);
-        int64_t end = 0;
+        int64_t written = 0;
         for (;;) {
             if (Stopped()) {
                 discard();
@@ -292,20 +315,27 @@ struct TExtractor {
                 *error = QStringLiteral("%1: %2").arg(name, ArchiveError(a));
                 return false;
             }
-            if (length > 0 && !WriteAll(out.Get(), static_cast<const char *>(block), length, offset)) {
+            if (length == 0)
+                continue;
+            // Only bytes the data yields are written, one after the other: zip and RAR entries
+            // have no holes, so a block further on is a header that lies about the layout.
+            if (offset != written) {
+                discard();
+                *error = QStringLiteral("%1: data at %2 where %3 bytes were written").arg(name).arg(offset).arg(written);
+                return false;
+            }
+            if (!WriteAll(out.Get(), static_cast<const char *>(block), length, written)) {
                 const QString why = Errno();
                 discard();
                 *error = QStringLiteral("cannot write %1: %2").arg(name, why);
                 return false;
             }
-            end = qMax<int64_t>(end, offset + int64_t(length));
-            percent(end);
+            written += int64_t(length);
+            percent(written);
         }
-        // A sparse tail is still part of the file.
-        if (size > end && ::ftruncate(out.Get(), size) != 0) {
-            const QString why = Errno();
+        if (size >= 0 && written != size) {
             discard();
-            *error = QStringLiteral("cannot write %1: %2").arg(name, why);
+            *error = QStringLiteral("%1: holds %2 bytes where its header says %3").arg(name).arg(written).arg(size);
             return false;
         }
         ::fchmod(out.Get(), mode_t(archive_entry_perm(e)) & 0777 & ~ProcessUmask());
@@ -319,14 +349,52 @@ struct TExtractor {
             *error = QStringLiteral("cannot write %1: %2").arg(name, why);
             return false;
         }
-        if (::renameat(folder.Get(), tmp.constData(), folder.Get(), base.constData()) != 0) {
-            const QString why = Errno();
-            discard();
-            *error = QStringLiteral("cannot replace %1: %2").arg(name, why);
-            return false;
-        }
+        // Takes its name once every entry of the archive is written (Commit).
+        staged.push_back({parts.mid(0, parts.size() - 1), tmp, base});
         percent(size > 0 ? size : 0);
         return true;
+    }
+
+    // Every staged file takes its final name. False at the first that cannot; the rest are
+    // discarded then.
+    bool Commit()
+    {
+        for (std::size_t i = 0; i < staged.size(); ++i) {
+            const TStaged &s = staged[i];
+            TFd folder = OpenFolders(root, s.folder, error);
+            if (folder.Get() < 0 ||
+                ::renameat(folder.Get(), s.tmp.constData(), folder.Get(), s.base.constData()) != 0) {
+                if (folder.Get() >= 0) {
+                    const QString why = Errno();
+                    *error = QStringLiteral("cannot replace %1: %2").arg(QFile::decodeName(s.base), why);
+                }
+                staged.erase(staged.begin(), staged.begin() + qsizetype(i));
+                Discard();
+                return false;
+            }
+        }
+        staged.clear();
+        return true;
+    }
+
+    // Removes the staged files and the folders this extraction made (those left empty).
+    void Discard()
+    {
+        for (const TStaged &s : staged) {
+            QString ignored;
+            TFd folder = OpenFolders(root, s.folder, &ignored);
+            if (folder.Get() >= 0)
+                ::unlinkat(folder.Get(), s.tmp.constData(), 0);
+        }
+        staged.clear();
+        for (qsizetype i = made.size() - 1; i >= 0; --i) {
+            const QStringList &parts = made[i];
+            QString ignored;
+            TFd parent = OpenFolders(root, parts.mid(0, parts.size() - 1), &ignored);
+            if (parent.Get() >= 0)
+                ::unlinkat(parent.Get(), QFile::encodeName(parts.last()).constData(), AT_REMOVEDIR);
+        }
+        made.clear();
     }
 
     bool Entry(archive_entry *e)
@@ -348,7 +416,7 @@ struct TExtractor {
         }
         const auto type = archive_entry_filetype(e);
         if (type == AE_IFDIR) {
-            TFd folder = OpenFolders(root, parts, error);
+            TFd folder = OpenFolders(root, parts, error, &made);
             return folder.Get() >= 0;
         }
         if (type != AE_IFREG && type != 0) {
@@ -395,12 +463,50 @@ bool ListArchive(const QString &path, TArchiveKind kind, QList<TArchiveEntry> *e
     }
 }
 
+qint64 DeclaredTotal(const QList<TArchiveEntry> &entries)
+{
+    qint64 total = 0;
+    for (const TArchiveEntry &e : entries)
+        if (!e.Folder && e.Size > 0)
+            total = e.Size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                         : total + e.Size;
+    return total;
+}
+
+namespace {
+// Before anything is written: the sizes the archive declares must fit the free space of the
+// file system that receives them.
+bool FitsFreeSpace(const QString &path, TArchiveKind kind, const QString &folder, QString *error)
+{
+    QList<TArchiveEntry> entries;
+    if (!ListArchive(path, kind, &entries, error))
+        return false;
+    const qint64 declared = DeclaredTotal(entries);
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isRoot() && existing.absolutePath() != existing.absoluteFilePath())
+        existing = QFileInfo(existing.absolutePath());
+    const QStorageInfo storage(existing.absoluteFilePath());
+    const qint64 free = storage.isValid() ? storage.bytesAvailable() : -1;
+    if (free >= 0 && declared > free) {
+        *error = QStringLiteral("%1 declares %2 bytes, only %3 are free in %4")
+                     .arg(path)
+                     .arg(declared)
+                     .arg(free)
+                     .arg(storage.rootPath());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool ExtractArchive(const QString &path, TArchiveKind kind, const QString &folder, const TExtractHooks &hooks,
                     QString *error)
 {
     QString dummy;
     QString &why = error ? *error : dummy;
     TUtf8ThreadLocale utf8;
+    if (!FitsFreeSpace(path, kind, folder, &why))
+        return false;
     TArchivePtr a = OpenReader(path, kind, &why);
     if (!a)
         return false;
@@ -416,22 +522,25 @@ bool ExtractArchive(const QString &path, TArchiveKind kind, const QString &folde
     }
     if (hooks.OnStart)
         hooks.OnStart();
-    TExtractor x{a.get(), root.Get(), hooks, &why};
+    TExtractor x{a.get(), root.Get(), hooks, &why, {}, {}};
     for (;;) {
         archive_entry *e = nullptr;
         const int r = archive_read_next_header(a.get(), &e);
         if (r == ARCHIVE_EOF)
-            return true;
+            return x.Commit();
         if (r < ARCHIVE_WARN) {
             why = QStringLiteral("%1: %2").arg(path, ArchiveError(a.get()));
+            x.Discard();
             return false;
         }
         if (x.Stopped()) {
             why = QStringLiteral("stopped");
+            x.Discard();
             return false;
         }
         if (!x.Entry(e)) {
             Trace(QStringLiteral("解压失败 %1 %2").arg(path, why));
+            x.Discard();
             return false;
         }
     }

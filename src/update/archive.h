@@ -10,9 +10,14 @@
 //     the whole archive at that entry: a package that tries any of these is not trusted;
 //   - folders are made for nested entries, and no existing symbolic link is ever followed on the
 //     way down (each folder is opened with O_NOFOLLOW below the target folder);
-//   - every file is written to a temporary name beside its final name and renamed over it once
-//     complete, so an interrupted or failed extraction never leaves a half-written file under a
-//     real name; existing files are replaced;
+//   - the sizes an archive declares are not trusted: before anything is written, their total
+//     must fit the free space of the target's file system; each entry writes only the bytes its
+//     data yields, and an entry whose real size differs from its header's (or whose checksum
+//     does not match) fails the archive;
+//   - every file is written to a temporary name beside its final name; only when the whole
+//     archive has been read without fault do they all take their final names (replacing
+//     existing files). An archive that fails, a full disk included, installs nothing of itself:
+//     its temporary files and the folders it made are removed;
 //   - the stored permission bits (without set-id and sticky bits, under the umask) and the
 //     modification time are kept.
 // Readers report errors with a reason and never end the process.
@@ -45,9 +50,12 @@ struct TExtractHooks {
 bool ListArchive(const QString &path, TArchiveKind kind, QList<TArchiveEntry> *entries, QString *error = nullptr);
 
 // Extracts every entry into `folder` (made when missing). False with the reason at the first
-// entry that cannot be written or is refused; what was written before stays.
+// entry that cannot be written or is refused; nothing of the archive is installed then.
 bool ExtractArchive(const QString &path, TArchiveKind kind, const QString &folder, const TExtractHooks &hooks = {},
                     QString *error = nullptr);
+
+// The total of the file sizes the entries declare (saturating).
+qint64 DeclaredTotal(const QList<TArchiveEntry> &entries);
 
 // The start-up check that the archive layer works: the zip, RAR and RAR 5 readers are there and
 // entry names can be read as UTF-8 (`utf8Locale` names the locale used for that).

@@ -63,6 +63,12 @@ void TDownLoadFile::End()
     if (ended_)
         return;
     ended_ = true;
+    // A package that never got a byte leaves no empty file behind to look like one.
+    if (!FFinish && !FFullName.isEmpty()) {
+        const QFileInfo left(FFullName);
+        if (left.isFile() && left.size() == 0)
+            QFile::remove(FFullName);
+    }
     emit Finished();
 }
 
@@ -158,10 +164,16 @@ void TDownLoadFile::OnTransferFinished(bool ok)
     http::THttpJob *job = job_.data();
     const int status = job ? job->Status() : 0;
     const qint64 resource = job ? job->ResourceSize() : -1;
-    const QString error = job ? job->Error() : QStringLiteral("no transfer");
+    QString error = job ? job->Error() : QStringLiteral("no transfer");
     if (job)
         job->deleteLater();
     job_ = nullptr;
+    // The last buffered bytes reach the disk here; a transfer whose bytes did not all arrive
+    // on disk has failed, whatever the server said.
+    if (!file_->flush()) {
+        ok = false;
+        error = QStringLiteral("cannot write %1: %2").arg(FFullName, file_->errorString());
+    }
     file_->close();
     const qint64 size = QFileInfo(FFullName).size();
     file_.reset();

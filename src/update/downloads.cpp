@@ -1,6 +1,7 @@
 #include "update/downloads.h"
 
 #include "base/trace.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace vantor {
 
@@ -197,9 +197,9 @@ void TDownLoads::OnVersionFetched(bool ok)
             QMutexLocker l(&listLock_);
             for (const auto &f : FFileList)
                 f->FSha256 = digests_.value(f->FFileName);
-            QSaveFile out(localFile);
-            if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
-                Trace(QStringLiteral("保存版本信息失败 %1 %2").arg(localFile, out.errorString()));
+            QString why;
+            if (!platform::WriteFileWhole(localFile, body, &why))
+                Trace(QStringLiteral("保存版本信息失败 %1 %2").arg(localFile, why));
         }
     }
     if (need) {
@@ -235,7 +235,14 @@ void TDownLoads::DownLoadFiles(int from)
         if (f->FFinish)
             continue;
         connect(
-            f, &TDownLoadFile::Finished, this, [this, i] { DownLoadFiles(i + 1); }, Qt::SingleShotConnection);
+            f, &TDownLoadFile::Finished, this,
+            [this, f, i] {
+                // The player is told which package is missing and why, not only the trace.
+                if (!f->FFinish && !stop_.load())
+                    progress_->AddFailure(f->FFileName, f->LastError.isEmpty() ? QStringLiteral("?") : f->LastError);
+                DownLoadFiles(i + 1);
+            },
+            Qt::SingleShotConnection);
         f->DownLoad();
         return;
     }

@@ -13,11 +13,15 @@ namespace vantor {
 inline constexpr char kUpdateUserAgent[] = "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
 
 // Fetches `url` with a job of its own (the user agent above, the document time-outs and size
-// bound) and decodes the body with the ANSI code page. `done` gets ok only for a transfer that
+// bound) and decodes the body by DecodeHtml. `done` gets ok only for a transfer that
 // succeeded with status 200. It is called once, from the event loop (never from inside GetHtml),
 // and not at all when `context` is destroyed first (the fetch is aborted then).
 void GetHtml(QNetworkAccessManager *nam, const QString &url, QObject *context,
              std::function<void(bool ok, const QString &text)> done);
+
+// A page's text: by the charset its Content-Type names, else the one its own <meta> names (in its
+// first 1024 bytes), else the ANSI code page. An unknown charset counts as none.
+QString DecodeHtml(const QByteArray &body, const QString &contentType);
 
 // The text between the first StartMark and the first EndMark after it; empty when either is
 // missing.

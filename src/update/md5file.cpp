@@ -1,6 +1,7 @@
 #include "update/md5file.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <nettle/md5.h>
 
@@ -92,11 +93,24 @@ bool HashWithReadAhead(QFile &file, md5_ctx &md5)
 
 QString FileMD5(const QString &path, QString *error)
 {
+    // Only a regular file has an end: a device or a pipe could be read for ever (or block the
+    // open itself, as a FIFO without a writer does). Checked before the open and again on what
+    // was opened, in case the name changed in between.
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("%1 is not a regular file").arg(path);
+        return QString();
+    }
     // Unbuffered: each read goes straight into our chunk, with no copy through Qt's buffer.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
+        return QString();
+    }
+    if (file.isSequential()) {
+        if (error)
+            *error = QStringLiteral("%1 is not a regular file").arg(path);
         return QString();
     }
     md5_ctx md5;

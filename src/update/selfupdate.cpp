@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vantor {
 namespace {
@@ -27,6 +28,42 @@ bool PlainFileName(const QString &name)
 }
 
 } // namespace
+
+QStringList CleanLeftOvers(const QString &tempFolder, bool ownTempFolder, const QString &homeFolder,
+                           const QDateTime &before)
+{
+    QStringList removed;
+    const auto sweep = [&](const QString &folder, QDir::Filters filter, const QRegularExpression &name) {
+        if (folder.isEmpty())
+            return;
+        const QFileInfoList list = QDir(folder).entryInfoList(filter | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &info : list) {
+            if (info.isSymLink() || !name.match(info.fileName()).hasMatch() || info.lastModified() >= before)
+                continue;
+            const QString path = info.absoluteFilePath();
+            const bool gone = info.isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+            if (gone)
+                removed << path;
+            Trace(QStringLiteral("%1 left by an earlier run: %2").arg(gone ? QStringLiteral("removed") : QStringLiteral("cannot remove"), path));
+        }
+    };
+    sweep(tempFolder, QDir::Files, QRegularExpression(QStringLiteral("^[0-9A-F]{32}\\.(sh|bat)$")));
+    sweep(tempFolder, QDir::Dirs, QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")));
+    if (ownTempFolder)
+        sweep(tempFolder, QDir::Files, QRegularExpression(QStringLiteral("^tmp[0-9A-Za-z]{6}$")));
+    sweep(homeFolder, QDir::Files, QRegularExpression(QStringLiteral("^.+\\.new-[0-9A-F]{32}$")));
+    return removed;
+}
+
+void CleanLeftOvers(const QString &homeFolder)
+{
+    const QString temp = platform::TempFolder();
+    if (temp.isEmpty())
+        return;
+    const QString shared = QFileInfo(QDir::tempPath()).canonicalFilePath();
+    const bool own = QFileInfo(temp).canonicalFilePath() != shared;
+    CleanLeftOvers(temp, own, homeFolder, QDateTime::currentDateTimeUtc().addSecs(-3600));
+}
 
 bool NeedSelfUpdate(const QString &code, const QString &runningExe)
 {

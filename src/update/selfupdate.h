@@ -7,6 +7,7 @@
 #include "update/outsideservices.h"
 #include "update/replacescript.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,20 @@ bool NeedSelfUpdate(const QString &code, const QString &runningExe);
 
 // The start time of this process as /proc/self/stat counts it; empty where that is not known.
 QString CurrentProcessStartTime();
+
+// What a killed launcher or an interrupted replacement script leaves behind, removed at the next
+// start. Only names the launcher makes, and only those untouched since `before` (a younger one
+// may belong to a script still at work, or to another launcher sharing the folder):
+//   in `tempFolder`: replacement scripts ("<32 hex digits>.sh" or ".bat") and unpack folders
+//   ("<32 hex digits>"); when `ownTempFolder` (no other program writes there), also the
+//   temporary files "tmp" + six letters or digits (downloads);
+//   in `homeFolder` (not below it): files staged by a script, "<name>.new-<32 hex digits>".
+// Links are never followed or removed. Returns the paths removed.
+QStringList CleanLeftOvers(const QString &tempFolder, bool ownTempFolder, const QString &homeFolder,
+                           const QDateTime &before);
+// The same at start-up: platform::TempFolder(), which is the launcher's own unless it is the
+// system's shared temporary folder, and what is older than an hour.
+void CleanLeftOvers(const QString &homeFolder);
 
 struct TSelfUpdateContext {
     TSelfUpdateEntry Entry; // TServerInfo::SelfUpdateEntry()

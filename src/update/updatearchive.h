@@ -15,7 +15,7 @@ struct TUnpackedEntry {
 // Extracts every entry of `archive` below `folder` (created when missing), entries in sub-folders
 // with their folders; no entry may leave `folder`. `entries` receives every entry, folders
 // included, in archive order. False, with `error` set, when the archive cannot be read or an
-// entry cannot be written; entries written before stay.
+// entry cannot be written; nothing of the archive is left in `folder` then.
 bool UnpackArchive(const QString &archive, const QString &folder, std::vector<TUnpackedEntry> &entries, QString &error);
 
 } // namespace vantor

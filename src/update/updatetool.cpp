@@ -3,6 +3,7 @@
 #include "base/trace.h"
 #include "net/http/httpjob.h"
 #include "platform/paths.h"
+#include "platform/wholefile.h"
 #include "update/filepicconverter.h"
 #include "update/htmltext.h"
 #include "update/md5file.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
@@ -29,7 +29,6 @@ const QChar kColon(0xFF1A); // the full-width colon of the update texts
 
 // More pictures than any album of ours carries; a page naming more is not believed.
 constexpr int kMaxAlbumPictures = 10000;
-constexpr qint64 kCopyChunk = 1 << 20;
 
 QString WithDelimiter(QString path, QChar delimiter)
 {
@@ -46,24 +45,15 @@ bool Inside(const QString &folder, const QString &path)
     return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
 }
 
-// Writes a copy of `source` to `target` in one step: the new content goes to a sibling file that
-// then takes the target's name, so the target is always either the old file or the new one.
-void ReplaceFile(const QString &source, const QString &target)
+// Puts a copy of `source` in the place of `target` in one step, and only a whole one: a copy cut
+// short (a full disk) or, when `code` is set, one whose MD5 is not `code` leaves the old target.
+void ReplaceFile(const QString &source, const QString &target, const QString &code = QString())
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EUpdateError(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EUpdateError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
-    QByteArray chunk;
-    while (!(chunk = in.read(kCopyChunk)).isEmpty())
-        if (out.write(chunk) != chunk.size())
-            break;
-    if (in.error() != QFileDevice::NoError)
-        throw EUpdateError(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
-    if (!out.commit())
-        throw EUpdateError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    platform::TCopyCheck check;
+    check.Md5 = code;
+    QString error;
+    if (!platform::CopyFileWhole(source, target, check, &error))
+        throw EUpdateError(error);
 }
 
 } // namespace
@@ -153,6 +143,17 @@ void TUpdateTool::DeleteFile()
         QFile::remove(FTempFileName);
 }
 
+QString TUpdateTool::TargetOutsideHome() const
+{
+    const QString target = GetTargetPath();
+    if (!Inside(FHomePath, target))
+        return QStringLiteral("target folder %1 is outside %2").arg(target, FHomePath);
+    const QString name = GetTargetName();
+    if (!Inside(target, name))
+        return QStringLiteral("file name \"%1\" leaves %2").arg(FUpdateItem.FileName, target);
+    return QString();
+}
+
 bool TUpdateTool::CheckNeedUpdate()
 {
     if (FCheckUpdateEvent) {
@@ -161,6 +162,12 @@ bool TUpdateTool::CheckNeedUpdate()
         return need;
     }
     DoPrint(QStringLiteral("正在检查") + kColon + FUpdateItem.FileName);
+    // A name that leaves the home folder is never looked at: it could name a device that never
+    // ends, and the answer would tell whether a file outside exists. Nothing would be installed.
+    if (const QString outside = TargetOutsideHome(); !outside.isEmpty()) {
+        Trace(QStringLiteral("[Error] %1: %2").arg(FUpdateItem.FileName, outside));
+        return false;
+    }
     const QString target = GetTargetName();
     if (!QFileInfo::exists(target))
         return true;
@@ -174,6 +181,13 @@ void TUpdateTool::NeedUpdateThen(std::function<void(bool need)> next)
     // The same test as CheckNeedUpdate, with the digest of a large file computed off this thread
     // so the window keeps painting.
     const QString target = GetTargetName();
+    if (!FCheckUpdateEvent) {
+        if (const QString outside = TargetOutsideHome(); !outside.isEmpty()) {
+            DoPrint(QStringLiteral("正在检查") + kColon + FUpdateItem.FileName);
+            Finish(TToolOutcome::Raised, outside);
+            return;
+        }
+    }
     if (FCheckUpdateEvent || !QFileInfo::exists(target) || FUpdateItem.Code.isEmpty()) {
         next(CheckNeedUpdate());
         return;
@@ -271,16 +285,21 @@ void TUpdateTool::Setup()
     if (!QDir().mkpath(target))
         throw EUpdateError(QStringLiteral("cannot create the folder %1").arg(target));
     if (!FUpdateItem.Zip) {
+        if (const QString outside = TargetOutsideHome(); !outside.isEmpty())
+            throw EUpdateError(outside);
         const QString name = GetTargetName();
-        if (!Inside(target, name) || QDir::cleanPath(name) == QDir::cleanPath(target))
+        if (QDir::cleanPath(name) == QDir::cleanPath(target))
             throw EUpdateError(QStringLiteral("file name \"%1\" leaves %2").arg(FUpdateItem.FileName, target));
-        ReplaceFile(FTempFileName, name);
+        ReplaceFile(FTempFileName, name, FUpdateItem.Code);
         return;
     }
     try {
         Unpack();
     } catch (const EUpdateError &e) {
-        // An archive that cannot be read installs nothing; the texts have been shown already.
+        // An archive that cannot be opened installs nothing, and that is all; one that opened
+        // but could not be unpacked whole (a lying header, a full disk) is an error of the entry.
+        if (!FFileList.isEmpty())
+            throw;
         Trace(QStringLiteral("[Error] %1: %2").arg(FUpdateItem.FileName, QString::fromStdString(e.what())));
         return;
     }
@@ -317,6 +336,22 @@ void TUpdateTool::InstallArchiveEntries(const QString &target)
         QString path;
         ~TRemoveFolder() { QDir(path).removeRecursively(); }
     } cleanup{FExtractPath};
+
+    // The entry the need test looks at must be what the catalogue's code says before any entry
+    // of the archive is installed; otherwise every start would fetch it again.
+    if (!FUpdateItem.Code.isEmpty()) {
+        const QString named = QDir::cleanPath(GetTargetName());
+        for (qsizetype i = 0; i < FFileList.size(); ++i) {
+            if (FFileIsFolder[std::size_t(i)] || QDir::cleanPath(target + FFileList[i]) != named)
+                continue;
+            QString why;
+            const QString digest = FileMD5(FExtractPath + FFileList[i], &why);
+            if (!SameDigest(digest, FUpdateItem.Code))
+                throw EUpdateError(QStringLiteral("archive entry \"%1\": MD5 %2 is not %3 %4")
+                                       .arg(FFileList[i], digest, FUpdateItem.Code, why)
+                                       .trimmed());
+        }
+    }
 
     for (qsizetype i = 0; i < FFileList.size(); ++i) {
         const QString &name = FFileList[i];
@@ -367,9 +402,11 @@ void THttpUpdateTool::DoDownload(TDownloadDone done)
     Fetch(
         FDownloadUrl, file.get(),
         [this, file, done = std::move(done)](http::THttpJob &job) {
+            // The last buffered bytes reach the disk here: a full disk shows now or never.
+            const bool written = file->flush();
             file->close();
-            if (!job.Ok()) {
-                Trace(QStringLiteral("%1: %2").arg(FDownloadUrl, job.Error()));
+            if (!job.Ok() || !written) {
+                Trace(QStringLiteral("%1: %2").arg(FDownloadUrl, written ? job.Error() : file->errorString()));
                 done(false, QString());
                 return;
             }
@@ -593,6 +630,10 @@ void TAlbumUpdateTool::DecodePictures(TDownloadDone done)
             return;
         }
         picture.close();
+    }
+    if (!out.flush()) {
+        done(false, QStringLiteral("cannot write %1: %2").arg(TempFileName(), out.errorString()));
+        return;
     }
     out.close();
     FFileISOk = QFileInfo(TempFileName()).size() > 0;

@@ -159,6 +159,8 @@ protected:
     bool FFileISOk = false;
 
 private:
+    // Why the entry's target folder or file would leave the home folder; empty when it stays inside.
+    QString TargetOutsideHome() const;
     void NeedUpdateThen(std::function<void(bool need)> next);
     void AfterDownload(bool ok, const QString &raised);
     void Finish(TToolOutcome outcome, const QString &raised = QString());

@@ -4,6 +4,7 @@
 // reads a snapshot every 30 ms; the counts are single atomic words, the texts sit behind a mutex.
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -30,6 +31,8 @@ struct TUpgradeSnapshot {
     qint64 WorkCountCur = 0; // bytes while downloading, percent while unpacking
     qint64 WorkCountMax = 0;
     int FileCount = 0; // packages queued
+    // Packages the run could not put in place, each "<file name>: <why>", in queue order.
+    QStringList Failures;
 };
 
 class TUpgradeProgress {
@@ -74,6 +77,11 @@ public:
     }
     void SetCur(qint64 cur) { cur_.store(cur); }
     void SetFileCount(int n) { fileCount_.store(n); }
+    void AddFailure(const QString &fileName, const QString &why)
+    {
+        QMutexLocker l(&lock_);
+        failures_ << QStringLiteral("%1: %2").arg(fileName, why);
+    }
 
     TUpgradeSnapshot Snapshot() const
     {
@@ -85,6 +93,7 @@ public:
             s.HasCurrent = hasCurrent_;
             s.CurrentIndex = currentIndex_;
             s.FileName = fileName_;
+            s.Failures = failures_;
         }
         s.Step = TDownLoadStep(step_.load());
         s.WorkCountCur = cur_.load();
@@ -100,6 +109,7 @@ private:
     bool hasCurrent_ = false;
     int currentIndex_ = 0;
     QString fileName_;
+    QStringList failures_;
     std::atomic<int> step_{dDownLoad};
     std::atomic<qint64> cur_{0};
     std::atomic<qint64> max_{0};

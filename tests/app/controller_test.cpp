@@ -2,13 +2,17 @@
 #include "app/startup.h"
 #include "base/settings.h"
 #include "base/trace.h"
+#include "catalogue/retrieval.h"
+#include "common/simprocess.h"
 #include "common/testutil.h"
 #include "gui/controls.h"
 #include "gui/mainform.h"
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -211,3 +215,36 @@ TEST_F(ControllerTest, OpenUrlHandsAnySchemeToTheDesktopButNoLocalFileOrPath)
 }
 
 #include "controller_test.moc"
+
+// A catalogue that cannot be had says why on the status line and offers a retry there: a click
+// fetches it again; once it is had, the line is an ordinary one again.
+TEST_F(ControllerTest, FailedCatalogueIsRetriedByAClickOnTheStatusLine)
+{
+    TSimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.Start({}, &error)) << error.toStdString();
+    ASSERT_TRUE(sim.SetFault(QStringLiteral("/modinfo.json"), {{"status", 404}}));
+    record.ServerListURL = sim.Url(QStringLiteral("/modinfo.json"));
+    app = std::make_unique<TuClientApp>(record);
+    app->SetMainWidget(&form);
+    auto *label = new TuInfLable(&form);
+    label->resize(300, 20);
+
+    QSignalSpy checked(app->Retrieval(), &TCatalogueRetrieval::CatalogueChecked);
+    app->Retrieval()->CheckServerInfo();
+    ASSERT_TRUE(checked.wait(60000));
+    EXPECT_FALSE(checked.last().first().toBool());
+    EXPECT_EQ(label->text(), QStringLiteral("获取登陆器列表失败... (地址不存在 (HTTP 404)) 点击此处重试"));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+    EXPECT_TRUE(app->CatalogueRetryOffered());
+    EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
+
+    ASSERT_TRUE(sim.Reset());
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(checked.wait(60000));
+    EXPECT_TRUE(checked.last().first().toBool());
+    EXPECT_FALSE(app->CatalogueRetryOffered());
+    EXPECT_NE(label->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(label->text().contains(QStringLiteral("失败"))) << label->text().toStdString();
+    EXPECT_EQ(sim.HitsOf(QStringLiteral("/modinfo.json")), 1) << "counted since the reset";
+}

@@ -125,6 +125,20 @@ TEST_F(StartupFlowTest, FailedCatalogueEndsTheFlowEarly)
     flow.OnCatalogueChecked(false);
     EXPECT_EQ(steps_, QStringList{"Finish"});
     EXPECT_FALSE(QFileInfo::exists(Shortcut()));
+
+    // The player's retry checks the catalogue again; its success takes the flow on from there.
+    steps_.clear();
+    flow.RetryCatalogue();
+    flow.RetryCatalogue(); // one check at a time
+    EXPECT_EQ(steps_, QStringList{"CheckServerInfo"});
+    flow.OnCatalogueChecked(true);
+    EXPECT_EQ(steps_, (QStringList{"CheckServerInfo", "DoHttp", "UpdateMySelf", "SetMiniTimer(0)", "MonitorOn",
+                                   "Finish"}));
+    EXPECT_TRUE(QFileInfo::exists(Shortcut()));
+    // Once it has succeeded there is nothing to retry.
+    steps_.clear();
+    flow.RetryCatalogue();
+    EXPECT_TRUE(steps_.isEmpty());
 }
 
 TEST_F(StartupFlowTest, ReplacedLauncherEndsWithoutFinishing)

@@ -4,6 +4,7 @@
 #include "common/testutil.h"
 #include "platform/codepage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -100,6 +101,27 @@ TEST_F(SettingsTest, FileNameStaysInTheTempFolder)
     EXPECT_FALSE(name.contains(QStringLiteral("../")));
     EXPECT_TRUE(name.endsWith(QStringLiteral(".._.._etc_evil.ini")));
     EXPECT_TRUE(SettingsFileName(QStringLiteral("Vantor 演示")).endsWith(QStringLiteral("/Vantor 演示.ini")));
+}
+
+// The disk fills while the settings are written back: the old file stays whole and the write
+// says it failed.
+TEST(IniFile, AWriteCutShortByAFullDiskKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("a.ini"));
+    const QByteArray old = "[Main]\r\nKey=1\r\n";
+    ASSERT_TRUE(testutil::WriteFile(p, old));
+    TIniFile ini(p);
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("Long"), QString(6000, QLatin1Char('x')));
+    {
+        testutil::TFileSizeLimit full(3001);
+        ASSERT_TRUE(full.Ok());
+        EXPECT_FALSE(ini.Flush());
+    }
+    EXPECT_EQ(testutil::ReadFile(p), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.ini")});
+    EXPECT_TRUE(ini.Flush());
+    EXPECT_EQ(TIniFile(p).ReadString(QStringLiteral("Main"), QStringLiteral("Long"), QString()).size(), 6000);
 }
 
 TEST(IniFile, NamesCompareWithoutCaseAndNewSectionsAppend)

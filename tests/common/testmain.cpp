@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -11,6 +12,10 @@ int main(int argc, char **argv)
     for (const char *name : {"VANTOR_NETDISK360_SERVICE", "VANTOR_ALBUM_DETAIL_URL"})
         if (qEnvironmentVariableIsEmpty(name))
             qputenv(name, "http://127.0.0.1:9");
+    // Desktop and menu entries and their icons land in a folder of the run's own, never in the
+    // user's menu (children inherit it).
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("LC_ALL"))
         qputenv("LC_ALL", "C.UTF-8"); // archive entry names are read as UTF-8
     ::testing::InitGoogleTest(&argc, argv);

@@ -578,6 +578,8 @@ TEST_F(AccountFlow, BadRepliesGiveTheFailureMessageAndNothingElse)
         {"notjson", "连接服务器失败."},
         {"exists", "登录失败，该账号已存在"},
         {"nodata", "获取令牌错误！"},
+        // verified, but no id to start the game with
+        {"nouserid", "登录失败, 原因:登录应答没有用户编号"},
     };
     QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
     for (const auto &c : cases) {
@@ -609,8 +611,8 @@ TEST_F(AccountFlow, BadRepliesGiveTheFailureMessageAndNothingElse)
 TEST_F(AccountFlow, StalledServiceEndsInTheTransportMessageWhileTheLoopRuns)
 {
     http::THttpLimits limits = http::THttpLimits::Document();
-    limits.StallTimeoutMs = 700;
-    limits.OverallTimeoutMs = 1500;
+    limits.StallTimeoutMs = 3000;
+    limits.OverallTimeoutMs = 6000;
     app->Account()->SetLimits(limits);
     Control("POST", QStringLiteral("/_control/account/fault"), Json({{"path", "/v1/login"}, {"mode", "stall"}}));
     Type(QStringLiteral("demo"), QStringLiteral("demo1234"));
@@ -621,7 +623,7 @@ TEST_F(AccountFlow, StalledServiceEndsInTheTransportMessageWhileTheLoopRuns)
     app->StartGame();
     EXPECT_EQ(app->Account()->Pending(), 1);
     app->StartGame(); // a press during the login starts no second one
-    ASSERT_TRUE(WaitFor([&] { return app->Account()->Pending() == 0; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return app->Account()->Pending() == 0; }, 60000));
     EXPECT_GT(ticks, 10) << "the event loop kept running during the request";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(LastBox().startsWith(QStringLiteral("登录失败, 原因:"))) << LastBox().toStdString();

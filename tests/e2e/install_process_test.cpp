@@ -116,9 +116,11 @@ TEST(InstallProcess, FirstStartInstallsTheClientThenRunsFromIt)
     // Remembered for channel 7 in the registry stand-in of the user's config folder.
     const QByteArray registry = testutil::ReadFile(fx.Dir() + QStringLiteral("/config/vantor-launcher/registry.ini"));
     EXPECT_TRUE(registry.contains("path7=" + QFile::encodeName(client))) << registry.constData();
-    // The shortcut on the user's desktop.
+    // The shortcut on the user's desktop, and the same entry in the user's applications menu.
     EXPECT_TRUE(
         testutil::ReadFile(fx.Dir() + QStringLiteral("/Desktop/Vantor.desktop")).contains("GameClient7/Vantor.exe"));
+    EXPECT_TRUE(testutil::ReadFile(fx.Dir() + QStringLiteral("/data/applications/Vantor.desktop"))
+                    .contains("GameClient7/Vantor.exe"));
 
     // Again, from the copy inside the client folder: it is the client folder; nothing is fetched.
     first->kill();

@@ -23,6 +23,51 @@ LauncherFixture::~LauncherFixture()
             p->waitForFinished(5000);
         }
     }
+    if (xvfb_ && xvfb_->state() != QProcess::NotRunning) {
+        xvfb_->terminate();
+        if (!xvfb_->waitForFinished(10000)) {
+            xvfb_->kill();
+            xvfb_->waitForFinished(5000);
+        }
+    }
+}
+
+QString LauncherFixture::StartVirtualDisplay(QSize size)
+{
+    // The server picks a free display number and writes it to the descriptor given: no clash
+    // with other displays on the machine.
+    xvfb_ = std::make_unique<QProcess>();
+    xvfb_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"),
+                                          QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!xvfb_->waitForStarted(10000))
+        return QString();
+    QByteArray number;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n') && t.elapsed() < 30000 && xvfb_->state() == QProcess::Running) {
+        xvfb_->waitForReadyRead(200);
+        number += xvfb_->readAllStandardOutput();
+    }
+    if (!number.contains('\n'))
+        return QString();
+    display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    env_.insert(QStringLiteral("DISPLAY"), display_);
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return display_;
+}
+
+QImage LauncherFixture::GrabDisplay() const
+{
+    if (display_.isEmpty())
+        return QImage();
+    QProcess grab;
+    grab.start(QStringLiteral("import"), {QStringLiteral("-display"), display_, QStringLiteral("-window"),
+                                          QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!grab.waitForFinished(30000) || grab.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(grab.readAllStandardOutput(), "PNG");
 }
 
 QString LauncherFixture::PackCopy(const QString &name, const QJsonObject &fields, const QString &skin,
@@ -64,10 +109,13 @@ QProcess *LauncherFixture::Start(const QString &program, const QString &traceNam
     env.insert(QStringLiteral("TMPDIR"), dir_.filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("HOME"), dir_.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
     for (const QString &name : env_.keys())
         env.insert(name, env_.value(name));
+    for (const QString &name : unset_)
+        env.remove(name);
     p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setProcessChannelMode(captureErr_ ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     p->start(program, {});
     p->waitForStarted(10000);
     procs_.push_back(std::move(p));

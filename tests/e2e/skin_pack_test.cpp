@@ -91,3 +91,42 @@ TEST(SkinPack, HandWrittenSkinWithDamagedTailPacksAndShowsItsControls)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Status"), QStringLiteral("Title"), QStringLiteral("Go"),
                                   QStringLiteral("Account"), QStringLiteral("Broken")}));
 }
+
+// The sample skin an operator starts from: made by the generator, packed as it is, and naming
+// nothing of the machine that made it (no file of that machine, no port of a demo run), so the
+// copy shows the same wherever it goes. The template itself is no skin.
+TEST(SkinPack, TheSampleSkinPacksAndCarriesNothingOfTheMachineThatMadeIt)
+{
+    e2e::LauncherFixture fx;
+    const QString made = fx.Dir() + QStringLiteral("/made-here");
+    QProcess gen;
+    gen.start(testutil::BinDir() + QStringLiteral("/vantor-demo-skin"), {made});
+    ASSERT_TRUE(gen.waitForFinished(120000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    const QString skin = made + QStringLiteral("/demo-skin.txt");
+    const QString text = QString::fromUtf8(testutil::ReadFile(skin));
+    ASSERT_FALSE(text.isEmpty());
+    // (the pictures are hexadecimal: none of these can appear inside them by chance)
+    for (const QString &local : {QStringLiteral("file:"), made, QStringLiteral("127.0.0.1"), QStringLiteral(":18480"),
+                                 QStringLiteral("localhost")})
+        EXPECT_FALSE(text.contains(local, Qt::CaseInsensitive)) << local.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('@'))) << "a placeholder left";
+
+    const QJsonObject fields{{QStringLiteral("sTitle"), QStringLiteral("sample")}};
+    EXPECT_TRUE(fx.PackCopy(QStringLiteral("template"), fields,
+                            QStringLiteral(VANTOR_SOURCE_DIR "/skins/demo/demo-skin.txt.in"))
+                    .isEmpty());
+    const QString copy = fx.PackCopy(QStringLiteral("sample"), fields, skin);
+    ASSERT_FALSE(copy.isEmpty());
+    vantor::TMainForm form;
+    form.LoadFromExecutable(copy);
+    EXPECT_EQ(form.BuildReport().skippedObjects, 0);
+    EXPECT_EQ(form.BuildReport().skippedValues, 0);
+    const vantor::TBoundControls &c = form.BoundControls();
+    ASSERT_NE(c.WebBrowser, nullptr);
+    // the news page travels inside the skin
+    EXPECT_TRUE(c.WebBrowser->OpenUrl.startsWith(QStringLiteral("data:text/html;charset=utf-8;base64,")))
+        << c.WebBrowser->OpenUrl.left(80).toStdString();
+    const QByteArray page = QByteArray::fromBase64(c.WebBrowser->OpenUrl.section(QLatin1Char(','), 1).toLatin1());
+    EXPECT_TRUE(page.contains("<h1>新闻公告</h1>")) << page.left(200).constData();
+}

@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace vantor;
 using skintest::RecordingHost;
 
@@ -193,6 +195,23 @@ TEST_F(ControlsTest, StartButtonIsDisabledForExactlyTheCall)
     QTest::mouseClick(start, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(start->isEnabled());
     EXPECT_EQ(host->calls.count("StartGame"), 2);
+}
+
+// Chromium ends the process with exit() from inside the message loop when it refuses to start:
+// the controller must not be torn down then, under its live windows and after the statics it
+// uses have gone. Only ReleaseSkinApplication() ends it.
+TEST(SkinApplicationDeathTest, ExitFromElsewhereLeavesTheControllerAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct TornDown : skintest::RecordingHost {
+        ~TornDown() override { std::_Exit(3); }
+    };
+    EXPECT_EXIT(
+        {
+            SetSkinApplication(std::make_shared<TornDown>());
+            std::exit(1);
+        },
+        testing::ExitedWithCode(1), "");
 }
 
 TEST_F(ControlsTest, WithoutTheReferenceOnlyCloseActs)

@@ -1,5 +1,6 @@
 // Display settings: the main window's resolution list and the game settings dialog.
 #include "base/settings.h"
+#include "base/trace.h"
 #include "base/values.h"
 #include "gui/controls.h"
 #include "gui/gamesetting.h"
@@ -46,6 +47,10 @@ TEST_F(DisplaySettingsTest, StoredIndexOutsideTheListFallsBackTo1024x768)
 
 TEST_F(DisplaySettingsTest, ListChangeSetsIndexAndText)
 {
+    QTemporaryDir dir;
+    const QString tracePath = dir.filePath(QStringLiteral("trace.log"));
+    qputenv("VANTOR_TRACE", tracePath.toLocal8Bit());
+    ReloadTraceTarget();
     TuResolutionCombobox combo;
     FillResolutionCombobox(&combo, state.Display);
     combo.setCurrentIndex(4);
@@ -55,6 +60,13 @@ TEST_F(DisplaySettingsTest, ListChangeSetsIndexAndText)
     combo.setCurrentIndex(-1); // no selection: nothing changes
     ResolutionComboboxChange(&combo, state.Display);
     EXPECT_EQ(state.Display.ResolutionIndex, 4);
+    qunsetenv("VANTOR_TRACE");
+    ReloadTraceTarget();
+    QFile trace(tracePath);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(trace.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << "one line for the one change";
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" g_sResolution 1366x768"))) << lines[0].toStdString();
 }
 
 TEST_F(DisplaySettingsTest, ToggleOpensAndClosesTheList)

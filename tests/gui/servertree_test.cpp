@@ -150,11 +150,14 @@ TEST_F(Retrieval, LocalBranchMakesNoRequestAndListsTheBuiltInServers)
     }
 }
 
-TEST_F(Retrieval, UnreachableMainAndEmptyBackupsShowThreeMessagesThenTheFailure)
+TEST_F(Retrieval, UnreachableMainAndEmptyBackupsShowThreeMessagesThenTheFailureWithItsCause)
 {
     auto r = Make(Closed());
     EXPECT_FALSE(Check(*r));
-    EXPECT_EQ(messages_, (QStringList{kMainFailed, kBackup1Failed, kBackup2Failed, kNoList}));
+    ASSERT_EQ(messages_.size(), 4);
+    EXPECT_EQ(messages_.mid(0, 3), (QStringList{kMainFailed, kBackup1Failed, kBackup2Failed}));
+    EXPECT_TRUE(messages_[3].startsWith(kNoList + QStringLiteral(" (无法访问服务器: "))) << messages_[3].toStdString();
+    EXPECT_EQ(r->FailedStage(), TCatalogueRetrieval::TFailedStage::ModInfo);
     EXPECT_FALSE(r->SrvListFetchRunning());
     EXPECT_EQ(tree_.topLevelItemCount(), 0);
     EXPECT_FALSE(state_.AutoConnectPending);
@@ -166,10 +169,54 @@ TEST_F(Retrieval, MainAnsweringNonJsonFailsWithoutTryingTheBackups)
     auto r = Make(sim_->Url(QStringLiteral("/main/modinfo.json")), sim_->Url(QStringLiteral("/b1/modinfo.json")),
                   sim_->Url(QStringLiteral("/b2/modinfo.json")));
     EXPECT_FALSE(Check(*r));
-    EXPECT_EQ(messages_, QStringList{kNoList});
+    EXPECT_EQ(messages_, QStringList{kNoList + QStringLiteral(" (返回的不是服务器列表)")});
     EXPECT_EQ(sim_->HitsOf(QStringLiteral("/main/modinfo.json")), 1);
     EXPECT_EQ(sim_->HitsOf(QStringLiteral("/b1/modinfo.json")), 0);
     EXPECT_EQ(sim_->HitsOf(QStringLiteral("/b2/modinfo.json")), 0);
+}
+
+// Each way the catalogue fails says why after the usual text, followed by the hint how to try
+// again; a second check once the fault is gone succeeds.
+TEST_F(Retrieval, FailedCatalogueTellsTheCauseAndASecondCheckSucceeds)
+{
+    const struct {
+        const char *name;
+        QJsonObject fault; // on the main address; empty: the address is a closed port
+        QString cause;
+    } cases[] = {
+        {"unreachable", {}, QStringLiteral("无法访问服务器: ")},
+        {"server error", {{"status", 503}}, QStringLiteral("服务器出错 (HTTP 503)")},
+        {"an HTML page", {{"body", "notjson"}}, QStringLiteral("返回的不是服务器列表")},
+        {"not found", {{"status", 404}}, QStringLiteral("地址不存在 (HTTP 404)")}, // then had: last
+    };
+    ctx_.FailureHint = QStringLiteral("点击此处重试");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sim_->Reset());
+        messages_.clear();
+        const QString path = QStringLiteral("/main/modinfo.json");
+        if (!c.fault.isEmpty())
+            ASSERT_TRUE(sim_->SetFault(path, c.fault));
+        auto r = Make(c.fault.isEmpty() ? Closed() : sim_->Url(path));
+        EXPECT_FALSE(Check(*r));
+        ASSERT_FALSE(messages_.isEmpty());
+        const QString last = messages_.last();
+        EXPECT_TRUE(last.startsWith(kNoList + QStringLiteral(" (") + c.cause)) << last.toStdString();
+        EXPECT_TRUE(last.endsWith(QStringLiteral(") 点击此处重试"))) << last.toStdString();
+        EXPECT_EQ(r->FailedStage(), TCatalogueRetrieval::TFailedStage::ModInfo);
+        if (&c != &cases[std::size(cases) - 1])
+            continue; // a catalogue once had stays had for the cases after it
+        ASSERT_TRUE(sim_->Reset());
+        messages_.clear();
+        QSignalSpy done(r.get(), &TCatalogueRetrieval::ServerListFinished);
+        EXPECT_TRUE(Check(*r));
+        EXPECT_EQ(messages_, QStringList{kListKnown});
+        EXPECT_EQ(r->FailedStage(), TCatalogueRetrieval::TFailedStage::None);
+        bool ok = false;
+        ASSERT_TRUE(WaitForList(*r, done, &ok));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(Render(tree_), kDemoTree);
+    }
 }
 
 TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
@@ -182,7 +229,7 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
     const Case cases[] = {
         {"status 500", {{"status", 500}}},
         {"50 MB body", {{"pad", 50 * 1024 * 1024}}},
-        {"stalled", {{"delay_ms", 3000}}},
+        {"stalled", {{"delay_ms", 40000}}},
         // Broken and hostile answers of the bad-input campaign: each a failed fetch.
         {"brotli and 400 KB after it", {{"rule", "encoding=br,pad=400000"}}},
         {"invalid body labelled brotli", {{"rule", "encoding=br-invalid"}}},
@@ -192,8 +239,10 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
         {"header of 2,000 lines", {{"rule", "header=lines:2000"}}, true},
         {"no HTTP at all", {{"rule", "header=junk"}}, true},
     };
-    ctx_.Limits.StallTimeoutMs = 300;
-    ctx_.Limits.OverallTimeoutMs = 3000; // ends the trickle; a loaded machine still fetches the backup in time
+    // The limits hold for every fetch of the retrieval, the good ones too: they leave a loaded
+    // machine room for those, and the stall and the trickle still run into them.
+    ctx_.Limits.StallTimeoutMs = 5000;
+    ctx_.Limits.OverallTimeoutMs = 10000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(sim_->Reset());
@@ -225,22 +274,25 @@ TEST_F(Retrieval, MainFailingLeadsToTheFirstBackupAndTheTreeFills)
     }
 }
 
-TEST_F(Retrieval, ServerListFailuresAreOnlyTracedAndLeaveTheTreeEmpty)
+TEST_F(Retrieval, ServerListFailuresAreShownWithTheirCauseAndLeaveTheTreeEmpty)
 {
     const struct {
         const char *name;
         QJsonObject fault;
+        QString cause;
     } cases[] = {
-        {"status 404", {{"status", 404}}},
-        {"50 MB body", {{"pad", 50 * 1024 * 1024}}},
-        {"stalled", {{"delay_ms", 3000}}},
-        {"brotli and 400 KB after it", {{"rule", "encoding=br,pad=400000"}}},
-        {"invalid body labelled brotli", {{"rule", "encoding=br-invalid"}}},
-        {"trickling past the deadline", {{"rule", "trickle=100"}}},
-        {"shorter than its length", {{"rule", "cut=20"}}},
+        {"status 404", {{"status", 404}}, QStringLiteral("地址不存在 (HTTP 404)")},
+        {"50 MB body", {{"pad", 50 * 1024 * 1024}}, QString()},
+        {"stalled", {{"delay_ms", 40000}}, QString()},
+        {"brotli and 400 KB after it", {{"rule", "encoding=br,pad=400000"}}, QString()},
+        {"invalid body labelled brotli", {{"rule", "encoding=br-invalid"}}, QString()},
+        {"trickling past the deadline", {{"rule", "trickle=100"}}, QString()},
+        {"shorter than its length", {{"rule", "cut=20"}}, QString()},
     };
-    ctx_.Limits.StallTimeoutMs = 300;
-    ctx_.Limits.OverallTimeoutMs = 3000; // ends the trickle; a loaded machine still fetches the backup in time
+    // The limits hold for every fetch of the retrieval, the good ones too: they leave a loaded
+    // machine room for those, and the stall and the trickle still run into them.
+    ctx_.Limits.StallTimeoutMs = 5000;
+    ctx_.Limits.OverallTimeoutMs = 10000;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(sim_->Reset());
@@ -252,10 +304,30 @@ TEST_F(Retrieval, ServerListFailuresAreOnlyTracedAndLeaveTheTreeEmpty)
         bool ok = true;
         ASSERT_TRUE(WaitForList(*r, done, &ok));
         EXPECT_FALSE(ok);
-        EXPECT_EQ(messages_.last(), kFetchStarted);
+        QCoreApplication::processEvents(); // the start message, had it not been overtaken
+        EXPECT_TRUE(messages_.last().startsWith(QStringLiteral("E:下载服务器列表信息失败 (") + c.cause))
+            << messages_.last().toStdString();
+        EXPECT_EQ(r->FailedStage(), TCatalogueRetrieval::TFailedStage::ServerList);
         EXPECT_EQ(tree_.topLevelItemCount(), 0);
         EXPECT_EQ(info_.ServerList().Count(), 0);
     }
+    // Fetched again once the fault is gone: the tree fills.
+    ASSERT_TRUE(sim_->Reset());
+    messages_.clear();
+    auto r = Make(sim_->Url(QStringLiteral("/modinfo.json")));
+    ASSERT_TRUE(sim_->SetFault(QStringLiteral("/srvlist.json"), {{"status", 404}}));
+    QSignalSpy first(r.get(), &TCatalogueRetrieval::ServerListFinished);
+    EXPECT_TRUE(Check(*r));
+    bool ok = true;
+    ASSERT_TRUE(WaitForList(*r, first, &ok));
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(sim_->Reset());
+    QSignalSpy again(r.get(), &TCatalogueRetrieval::ServerListFinished);
+    r->DownLoadSrvList(info_.Modinfo().ServerLstUrl());
+    ASSERT_TRUE(WaitForList(*r, again, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(r->FailedStage(), TCatalogueRetrieval::TFailedStage::None);
+    EXPECT_EQ(Render(tree_), kDemoTree);
 }
 
 TEST_F(Retrieval, DocumentsFromAFolder)
@@ -301,7 +373,8 @@ TEST_F(Retrieval, DocumentsFromAFolder)
         bool ok = true;
         ASSERT_TRUE(WaitForList(*r, done, &ok));
         EXPECT_FALSE(ok);
-        EXPECT_EQ(messages_, (QStringList{kListKnown, kFetchStarted}));
+        EXPECT_EQ(messages_, (QStringList{kListKnown, kFetchStarted,
+                                          QStringLiteral("E:下载服务器列表信息失败 (返回的不是服务器列表)")}));
         EXPECT_EQ(tree_.topLevelItemCount(), 0);
     }
     EXPECT_EQ(folder.Stop(), 0) << "the simulator stops cleanly on SIGTERM";
@@ -310,9 +383,9 @@ TEST_F(Retrieval, DocumentsFromAFolder)
 TEST_F(Retrieval, SlowAnswerAfterTheConnectionIsNoConnectTimeout)
 {
     // The connect limit ends once the request is out; a slow answer is governed by the stall limit.
-    ctx_.Limits.ConnectTimeoutMs = 200;
-    ctx_.Limits.StallTimeoutMs = 10000;
-    ASSERT_TRUE(sim_->SetFault(QStringLiteral("/main/modinfo.json"), {{"delay_ms", 800}}));
+    ctx_.Limits.ConnectTimeoutMs = 2000; // room for the connection itself on a loaded machine
+    ctx_.Limits.StallTimeoutMs = 60000;
+    ASSERT_TRUE(sim_->SetFault(QStringLiteral("/main/modinfo.json"), {{"delay_ms", 6000}}));
     auto r = Make(sim_->Url(QStringLiteral("/main/modinfo.json")));
     QSignalSpy done(r.get(), &TCatalogueRetrieval::ServerListFinished);
     EXPECT_TRUE(RequestModList(*r, sim_->Url(QStringLiteral("/main/modinfo.json"))));

@@ -6,6 +6,7 @@
 #include "gui/mainform.h"
 #include "gui/splashform.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
@@ -120,6 +121,54 @@ TEST_F(SplashTest, EndedGameClientsAreReapedAndTheWindowsComeBack)
     splash.TimerTimer();
     EXPECT_EQ(splash.GameProcessList, QStringList{"200"});
     EXPECT_TRUE(splash.isVisible());
+}
+
+// Without a compositor neither window can be translucent: the main window keeps its pictures,
+// draws them opaque and is cut to their shape; the splash window under it takes the same shape.
+TEST(SplashWithoutCompositor, BothWindowsAreOpaqueAndCutToThePicture)
+{
+    qputenv("VANTOR_COMPOSITING", "0");
+    TAppState state;
+    state.Display.TrueColorDisplay = true;
+    TSplashForm_Login_Vantorix splash{&state};
+    TMainForm mainForm{nullptr, nullptr, &state};
+    splash.SetMainForm(&mainForm);
+    // A 200 x 100 picture whose left quarter is transparent, in a skin with one more control.
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 50; ++x)
+            image.setPixelColor(x, y, Qt::transparent);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QString skin = QStringLiteral("object M: TMainForm\n ClientWidth = 300\n ClientHeight = 200\n"
+                                        " object Bg: TuImage\n Left = 10\n Top = 20\n Width = 200\n Height = 100\n"
+                                        " Picture.Data = %1\n end\n"
+                                        " object Status: TuInfLable\n Left = 10\n Top = 170\n Width = 100\n"
+                                        " Height = 20\n end\nend\n")
+                             .arg(skintest::HexBlock(skintest::PictureData(png)));
+    mainForm.LoadFromSkinStream(skintest::CompileSkin(skin));
+    qunsetenv("VANTOR_COMPOSITING");
+
+    EXPECT_FALSE(mainForm.Composited());
+    EXPECT_FALSE(mainForm.testAttribute(Qt::WA_TranslucentBackground));
+    auto *bg = mainForm.findChild<TuImage *>("Bg");
+    ASSERT_NE(bg, nullptr);
+    EXPECT_FALSE(bg->isHidden()) << "the picture stays on the main window";
+    const QRegion shape = mainForm.mask();
+    EXPECT_TRUE(shape.contains(QPoint(10 + 50, 20)));
+    EXPECT_TRUE(shape.contains(QPoint(10 + 199, 20 + 99)));
+    EXPECT_FALSE(shape.contains(QPoint(10 + 49, 20 + 50))) << "the transparent quarter is cut away";
+    EXPECT_FALSE(shape.contains(QPoint(5, 5))) << "so is the form around the controls";
+    EXPECT_TRUE(shape.contains(QPoint(10, 170))) << "controls keep their whole rectangle";
+    EXPECT_EQ(splash.mask(), shape);
+    EXPECT_TRUE(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(splash.testAttribute(Qt::WA_TranslucentBackground));
+    // What the window shows there is the picture, on an opaque surface.
+    const QImage shown = mainForm.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(10 + 100, 20 + 50), QColor(Qt::red));
 }
 
 TEST_F(SplashTest, ProcessEntriesDefaultToProcessIds)

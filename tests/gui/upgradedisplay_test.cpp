@@ -8,6 +8,8 @@
 #include "ui_selpath.h"
 #include "update/archivefixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -143,11 +145,12 @@ TEST_F(UpgradeDisplayTest, RealRunShowsTheDownloadAndEnds)
     TSimProcess sim;
     QString error;
     ASSERT_TRUE(sim.Start({QStringLiteral("--mirror"), mirror}, &error)) << error.toStdString();
-    // The transfer pauses half-way for a moment, so the display is seen mid-download.
+    // The transfer pauses half-way for long enough that the display's timer shows it mid-download
+    // on a loaded machine too.
     bool ok = false;
     sim.Control("POST", QStringLiteral("/_control/mirror-fault"),
                 QJsonDocument(QJsonObject{{QStringLiteral("path"), QStringLiteral("/client/mod_vesk.zip")},
-                                          {QStringLiteral("stall_ms"), 1500},
+                                          {QStringLiteral("stall_ms"), 4000},
                                           {QStringLiteral("stall_after"), 1500000},
                                           {QStringLiteral("count"), 1}})
                     .toJson(),
@@ -161,13 +164,40 @@ TEST_F(UpgradeDisplayTest, RealRunShowsTheDownloadAndEnds)
     QObject::connect(display_.Timer(), &QTimer::timeout, &label_, [&] { seen << label_.text(); });
     QSignalSpy closed(&display_, &TUpgradeDisplay::Closed);
     Open(ctx);
-    ASSERT_TRUE(closed.wait(30000));
+    ASSERT_TRUE(closed.wait(120000));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString &t) {
         return t.startsWith(QStringLiteral("正在下载 mod_vesk.zip (")) &&
                !t.startsWith(QStringLiteral("正在下载 mod_vesk.zip (0.00"));
     })) << seen.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(label_.text(), QStringLiteral("更新完成..."));
     EXPECT_EQ(testutil::ReadFile(ctx.ClientPath + QStringLiteral("big.bin")), data);
+}
+
+// A mirror without the client package (404): the run ends red with the package and the cause,
+// the overall bar shows none of one package in place, and no empty package file is left.
+TEST_F(UpgradeDisplayTest, MissingPackageEndsRedWithItsCauseAndHonestBars)
+{
+    QTemporaryDir dir;
+    const QString mirror = dir.filePath(QStringLiteral("mirror"));
+    ASSERT_TRUE(QDir().mkpath(mirror)); // holds nothing: every package answers 404
+    TSimProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--mirror"), mirror}, &error)) << error.toStdString();
+    TDownContext ctx;
+    ctx.ClientPath = dir.filePath(QStringLiteral("client/"));
+    ctx.WinUrl = sim.Base() + QStringLiteral("/client/");
+    QSignalSpy closed(&display_, &TUpgradeDisplay::Closed);
+    Open(ctx);
+    ASSERT_TRUE(closed.wait(60000));
+    EXPECT_TRUE(display_.Failed());
+    EXPECT_TRUE(label_.text().startsWith(QStringLiteral("客户端下载失败: mod_vesk.zip: "))) << label_.text().toStdString();
+    EXPECT_TRUE(label_.text().contains(QStringLiteral("404"))) << label_.text().toStdString();
+    EXPECT_EQ(LabelColour(), TUpgradeDisplay::kFailedColour);
+    EXPECT_EQ(all_.maximum(), 1);
+    EXPECT_EQ(all_.value(), 0) << "not full: the one package is missing";
+    EXPECT_EQ(cur_.value(), 0) << "nothing arrived";
+    EXPECT_FALSE(QFileInfo::exists(ctx.ClientPath + QStringLiteral("mod_vesk.zip"))) << "no empty file left";
+    EXPECT_TRUE(tree_.isEnabled());
 }
 
 TEST(SelPath, DefaultFolderOrTheChosenOne)

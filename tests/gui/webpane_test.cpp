@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace vantor;
 
 namespace {
@@ -67,6 +70,49 @@ TEST(WebPane, OpensOnlyAfterTheWindowHasPaintedAndFallsBackToTheLightView)
     EXPECT_TRUE(testutil::ReadFile(dir.filePath(QStringLiteral("trace.log"))).contains("VANTOR_WEBENGINE=OFF"));
 }
 
+// The engine ends the whole process when its page process is missing: the pane does not start it
+// then, and shows the light view.
+TEST(WebPane, WithoutTheEnginesPageProcessTheLightViewIsShown)
+{
+    QTemporaryDir dir;
+    qputenv("QTWEBENGINEPROCESS_PATH", dir.filePath(QStringLiteral("QtWebEngineProcess")).toLocal8Bit());
+    EXPECT_TRUE(EngineProcessProblem().contains(QStringLiteral("QtWebEngineProcess not found")));
+    Window w;
+    w.top.show();
+    QSignalSpy loaded(w.pane, &TuWebBrowser::LoadFinished);
+    w.pane->Navigate(QStringLiteral("about:blank"));
+    const bool done = loaded.wait(10000);
+    qunsetenv("QTWEBENGINEPROCESS_PATH");
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(w.pane->EngineView());
+    EXPECT_NE(qobject_cast<QTextBrowser *>(w.pane->View()), nullptr);
+    EXPECT_TRUE(EngineProcessProblem().isEmpty()) << "the installed engine has its page process";
+}
+
+// Chromium's own log lines are kept off the terminal; whoever chose a level keeps it. Running as
+// root the engine starts without its sandbox.
+TEST(WebPane, EngineEnvironment)
+{
+    const struct {
+        bool root, disabled;
+        QByteArray flags;
+        bool disable;
+        QByteArray expected;
+    } cases[] = {
+        {false, false, "", false, "--log-level=3"},
+        {true, false, "", true, "--log-level=3"},
+        {true, true, "", false, "--log-level=3"}, // already disabled
+        {false, false, "--disable-gpu", false, "--disable-gpu --log-level=3"},
+        {false, false, "--log-level=0", false, "--log-level=0"},
+        {false, false, "--enable-logging --v=1", false, "--enable-logging --v=1"},
+    };
+    for (const auto &c : cases) {
+        const TEngineEnvironment e = EngineEnvironment(c.root, c.disabled, c.flags);
+        EXPECT_EQ(e.DisableSandbox, c.disable) << c.flags.constData();
+        EXPECT_EQ(e.ChromiumFlags, c.expected) << c.flags.constData();
+    }
+}
+
 TEST(WebPane, TheEngineFromItsModuleLoadsAPage)
 {
     bool built = false;
@@ -83,6 +129,21 @@ TEST(WebPane, TheEngineFromItsModuleLoadsAPage)
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_TRUE(w.pane->EngineView()) << "the build's module is found";
     EXPECT_TRUE(loaded.first().first().toBool());
+    EXPECT_TRUE(w.pane->CurrentUrl().endsWith(QStringLiteral("page.html")));
+
+    // The engine's page process dies (as when the engine cannot run here): the light view takes
+    // over with the same page.
+    QObject *page = nullptr;
+    for (QObject *o : w.pane->View()->findChildren<QObject *>())
+        if (o->inherits("QWebEnginePage"))
+            page = o;
+    ASSERT_NE(page, nullptr);
+    const qint64 renderer = page->property("renderProcessPid").toLongLong();
+    ASSERT_GT(renderer, 0);
+    loaded.clear();
+    ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.pane->EngineView(); }, 30000));
+    EXPECT_NE(qobject_cast<QTextBrowser *>(w.pane->View()), nullptr);
     EXPECT_TRUE(w.pane->CurrentUrl().endsWith(QStringLiteral("page.html")));
 }
 

@@ -5,6 +5,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -64,6 +68,85 @@ TEST(Shortcut, ExecLineQuotesThePath)
         const QByteArray text = DesktopEntryText(QString::fromUtf8(c.target), QStringLiteral("T"));
         EXPECT_TRUE(text.contains(QByteArray(c.exec) + "\n")) << text.constData();
     }
+}
+
+// The menu finds the game too: the same entry in the user's applications folder, with the
+// application's window icon (the skin's emblem) as a PNG in the user's icon folder, or the theme's
+// game icon when there is none. An entry already there is left alone, each folder on its own.
+class MenuEntry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_HOME", saved);
+        QGuiApplication::setWindowIcon(QIcon());
+    }
+    QString Applications(const QString &name) const
+    {
+        return dir.filePath(QStringLiteral("data/applications/")) + name;
+    }
+    // The value of one key of an entry.
+    static QString Value(const QByteArray &entry, const QByteArray &key)
+    {
+        for (const QByteArray &line : entry.split('\n'))
+            if (line.startsWith(key + '='))
+                return QString::fromUtf8(line.mid(key.size() + 1));
+        return QString();
+    }
+
+    QTemporaryDir dir;
+    QByteArray saved;
+};
+
+TEST_F(MenuEntry, WrittenBesideTheDesktopEntryWithTheWindowIcon)
+{
+    QImage emblem(64, 48, QImage::Format_ARGB32);
+    emblem.fill(QColor(200, 30, 40));
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(emblem)));
+    const QString desktop = dir.filePath(QStringLiteral("Desktop"));
+    const QString target = dir.filePath(QStringLiteral("GameClient3/天穹.exe"));
+    EXPECT_TRUE(CreateDesktopShortcut(target, QStringLiteral("天穹"), desktop));
+
+    const QByteArray entry = testutil::ReadFile(Applications(QStringLiteral("天穹.desktop")));
+    ASSERT_FALSE(entry.isEmpty()) << "no entry in the applications folder";
+    EXPECT_EQ(entry, testutil::ReadFile(desktop + QStringLiteral("/天穹.desktop")));
+    EXPECT_EQ(Value(entry, "Name"), QStringLiteral("天穹"));
+    EXPECT_EQ(Value(entry, "Exec"), QLatin1Char('"') + target + QLatin1Char('"'));
+    EXPECT_EQ(Value(entry, "Categories"), QStringLiteral("Game;"));
+    const QString icon = Value(entry, "Icon");
+    EXPECT_EQ(icon, dir.filePath(QStringLiteral("data/icons/hicolor/256x256/apps/天穹.png")));
+    const QImage written(icon);
+    ASSERT_FALSE(written.isNull()) << icon.toStdString();
+    EXPECT_EQ(written.size(), QSize(256, 256));
+    EXPECT_EQ(QColor(written.pixel(128, 128)), QColor(200, 30, 40)) << "the window icon, scaled";
+    EXPECT_EQ(qAlpha(written.pixel(128, 4)), 0) << "kept in proportion on a clear square";
+
+    // A user's own menu entry stays; a missing desktop entry alone is made again.
+    testutil::WriteFile(Applications(QStringLiteral("天穹.desktop")), "user's own entry");
+    QFile::remove(desktop + QStringLiteral("/天穹.desktop"));
+    EXPECT_TRUE(CreateDesktopShortcut(target, QStringLiteral("天穹"), desktop));
+    EXPECT_EQ(testutil::ReadFile(Applications(QStringLiteral("天穹.desktop"))), "user's own entry");
+    // And a missing menu entry alone, too: the desktop's is not touched.
+    testutil::WriteFile(desktop + QStringLiteral("/天穹.desktop"), "user's own shortcut");
+    QFile::remove(Applications(QStringLiteral("天穹.desktop")));
+    EXPECT_FALSE(CreateDesktopShortcut(target, QStringLiteral("天穹"), desktop));
+    EXPECT_EQ(Value(testutil::ReadFile(Applications(QStringLiteral("天穹.desktop"))), "Icon"), icon);
+    EXPECT_EQ(testutil::ReadFile(desktop + QStringLiteral("/天穹.desktop")), "user's own shortcut");
+}
+
+TEST_F(MenuEntry, WithoutAWindowIconTheThemesGameIcon)
+{
+    QGuiApplication::setWindowIcon(QIcon());
+    EXPECT_TRUE(CreateDesktopShortcut(QStringLiteral("/games/Vantor.exe"), QStringLiteral("Vantor"),
+                                      dir.filePath(QStringLiteral("Desktop"))));
+    EXPECT_EQ(Value(testutil::ReadFile(Applications(QStringLiteral("Vantor.desktop"))), "Icon"),
+              QStringLiteral("applications-games"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data/icons"))));
 }
 
 TEST(Firewall, IsATracedNoOp)

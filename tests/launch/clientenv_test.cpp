@@ -150,6 +150,22 @@ TEST_F(ClientEnv, ReplacesTheFileWholeSoAnOpenReaderKeepsTheOldOne)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("env.json")});
 }
 
+// The disk fills while env.json is written: the old file stays whole and the write is an error.
+TEST_F(ClientEnv, AWriteCutShortByAFullDiskKeepsTheOldFile)
+{
+    ASSERT_TRUE(WriteEnvFile(EnvPath(), QStringLiteral(R"({"gm":1})")));
+    const QByteArray before = testutil::ReadFile(EnvPath());
+    QString error;
+    {
+        testutil::TFileSizeLimit full(before.size() + 7);
+        ASSERT_TRUE(full.Ok());
+        EXPECT_EQ(WriteClientEnv(state, record, &error), TEnvWrite::ewFailed);
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(testutil::ReadFile(EnvPath()), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("env.json")});
+}
+
 TEST_F(ClientEnv, MissingFolderIsSkippedAndWriteProtectionIsAnError)
 {
     TAppState gone = state;

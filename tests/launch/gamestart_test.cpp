@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -225,12 +226,58 @@ TEST_F(GameStart, WindowsProgramGoesThroughTheRunner)
     EXPECT_EQ(lines[1], GameFile());
     EXPECT_TRUE(DecodeStartArgument(lines[2]));
 
-    // A runner that is not there: the system's "not found".
+    // A runner that is not there: the system's "not found", and which runner it was.
     ScopedEnv missing("VANTOR_GAME_RUNNER", "vantor-no-such-runner");
     state.Login.UserId = QStringLiteral("10001");
     const TGameStartResult f = StartGameClient(state, record, catalogue, 0);
     EXPECT_EQ(f.Outcome, TGameStartResult::gsStartFailed);
-    EXPECT_EQ(f.Message, QStringLiteral("游戏启动失败.Error:%1").arg(ENOENT));
+    EXPECT_TRUE(f.Message.startsWith(QStringLiteral("游戏启动失败.Error:%1 ").arg(ENOENT))) << f.Message.toStdString();
+    EXPECT_TRUE(f.Message.contains(QStringLiteral("vantor-no-such-runner"))) << f.Message.toStdString();
+}
+
+TEST_F(GameStart, WindowsProgramWithoutARunnerSaysWhatToDo)
+{
+    // No wine on PATH and no runner chosen: the system cannot run the file itself.
+    PutGame(QByteArray("MZ") + QByteArray(126, '\0'), kReadWrite | QFile::ExeOwner);
+    QTemporaryDir emptyPath;
+    ScopedEnv path("PATH", emptyPath.path().toLocal8Bit());
+    ScopedEnv none("VANTOR_GAME_RUNNER", QByteArray());
+    const TGameStartResult r = StartGameClient(state, record, catalogue, 0);
+    ASSERT_EQ(r.Outcome, TGameStartResult::gsStartFailed);
+    EXPECT_TRUE(r.Message.startsWith(QStringLiteral("游戏启动失败.Error:%1 ").arg(ENOEXEC))) << r.Message.toStdString();
+    EXPECT_TRUE(r.Message.contains(QStringLiteral("wine"), Qt::CaseInsensitive)) << r.Message.toStdString();
+    EXPECT_TRUE(r.Message.contains(QStringLiteral("VANTOR_GAME_RUNNER"))) << r.Message.toStdString();
+
+    // A native program that fails says nothing more than the error.
+    PutGame("#!/nonexistent/interpreter\n", kReadWrite | QFile::ExeOwner);
+    state.Login.UserId = QStringLiteral("10001");
+    const TGameStartResult n = StartGameClient(state, record, catalogue, 0);
+    ASSERT_EQ(n.Outcome, TGameStartResult::gsStartFailed);
+    EXPECT_EQ(n.Message, QStringLiteral("游戏启动失败.Error:%1").arg(n.SystemError));
+}
+
+TEST(GameRunner, RelativeRunnerIsTakenFromTheLauncherFolder)
+{
+    QTemporaryDir launcher;
+    ASSERT_TRUE(QDir(launcher.path()).mkpath(QStringLiteral("tools")));
+    for (const char *name : {"runner.sh", "tools/run.sh"})
+        ASSERT_TRUE(testutil::WriteFile(launcher.filePath(QLatin1String(name)), "#!/bin/sh\n"));
+    const QString dir = launcher.path() + QLatin1Char('/');
+    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    ASSERT_FALSE(sh.isEmpty());
+    const struct {
+        QString chosen;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("runner.sh"), dir + QStringLiteral("runner.sh")},       // beside the launcher
+        {QStringLiteral("./runner.sh"), dir + QStringLiteral("runner.sh")},     // the same, spelt out
+        {QStringLiteral("tools/run.sh"), dir + QStringLiteral("tools/run.sh")}, // below it
+        {QStringLiteral("sh"), sh},                                               // not there: on PATH
+        {QStringLiteral("/opt/x/run"), QStringLiteral("/opt/x/run")},           // absolute: as it is
+        {QStringLiteral("vantor-no-such-runner"), QStringLiteral("vantor-no-such-runner")}, // kept: "not found"
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ResolveGameRunner(c.chosen, dir), c.expected) << c.chosen.toStdString();
 }
 
 TEST_F(GameStart, EnvFileThatCannotBeReplacedStartsNothing)

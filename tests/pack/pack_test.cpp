@@ -449,3 +449,88 @@ TEST_F(PackTool, RepeatedIdentityKeyIsRefusedByName)
     valueLikeKey[QStringLiteral("sReserved1")] = QStringLiteral("sTitle");
     EXPECT_EQ(Pack(PackArgs(launcher, WriteIdentity(valueLikeKey), Out())).code, 0);
 }
+
+// An operator who asks gets every command, on standard output and with success; a wrong command
+// line gets the same list as an error.
+TEST(PackToolHelp, HelpListsEveryCommandOnStandardOutput)
+{
+    const QStringList commands{"identity-template", "--explain",      "pack --launcher", "inspect",
+                               "skin compile",      "skin decompile", "decode-start",    "decode-env"};
+    for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        const ToolRun r = Pack({flag});
+        EXPECT_EQ(r.code, 0) << flag.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        for (const QString &c : commands)
+            EXPECT_TRUE(r.out.contains(c)) << c.toStdString() << " missing from:\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("vantor-pack decode-start")));
+        EXPECT_TRUE(r.out.contains(QStringLiteral("vantor-pack decode-env")));
+    }
+    for (const QStringList &wrong : {QStringList{}, QStringList{QStringLiteral("frobnicate")},
+                                     QStringList{QStringLiteral("identity-template"), QStringLiteral("--nope")}}) {
+        const ToolRun r = Pack(wrong);
+        EXPECT_EQ(r.code, 2) << wrong.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains(QStringLiteral("vantor-pack decode-env"))) << r.err.toStdString();
+    }
+}
+
+TEST(PackToolHelp, ExplainGivesEveryFieldItsMeaningAndSize)
+{
+    const ToolRun r = Pack({QStringLiteral("identity-template"), QStringLiteral("--explain")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(vantor::kRecordFields.size())) << r.out.toStdString();
+    for (size_t i = 0; i < vantor::kRecordFields.size(); ++i) {
+        const vantor::RecordField &f = vantor::kRecordFields[i];
+        const QString &line = lines[qsizetype(i)];
+        EXPECT_TRUE(line.startsWith(QLatin1String(f.name) + QStringLiteral(" ("))) << line.toStdString();
+        const QString kind =
+            f.number ? QStringLiteral("(integer)") : QStringLiteral("at most %1 bytes").arg(f.capacity);
+        EXPECT_TRUE(line.contains(kind)) << line.toStdString();
+        // a meaning of some words after the kind
+        EXPECT_GT(line.mid(line.indexOf(QStringLiteral("): ")) + 3).trimmed().size(), 10) << line.toStdString();
+    }
+}
+
+// An address the launcher would fetch from is refused unless it is an absolute http(s) address,
+// naming the field, before anything is written.
+TEST_F(PackTool, ServerListAddressesMustBeAbsoluteHttpAddresses)
+{
+    const struct {
+        const char *field;
+        const char *value;
+        bool accepted;
+    } cases[] = {
+        {"ServerListURL", "htp:/127.0.0.1/modinfo.json", false},
+        {"ServerListURL", "http:/127.0.0.1/modinfo.json", false},
+        {"ServerListURL", "127.0.0.1:8080/modinfo.json", false},
+        {"ServerListURL", "ftp://127.0.0.1/modinfo.json", false},
+        {"ServerListURL", "file:///srv/modinfo.json", false},
+        {"ServerListURL", " http://127.0.0.1/modinfo.json", false},
+        {"ServerListURL", "http://", false},
+        {"ServerListURL2", "local", false},
+        {"ServerListURL3", "htp://127.0.0.1/backup.json", false},
+        {"ServerListURL", "local", true},
+        {"ServerListURL", "", true},
+        {"ServerListURL", "http://127.0.0.1:8080/modinfo.json", true},
+        {"ServerListURL", "HTTPS://files.example/a/modinfo.json?v=2", true},
+        {"ServerListURL2", "", true},
+        {"ServerListURL3", "https://127.0.0.1/backup2/modinfo.json", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = '" + c.value + "'");
+        QJsonObject id = identity;
+        id[QLatin1String(c.field)] = QString::fromUtf8(c.value);
+        QFile::remove(Out());
+        const ToolRun r = Pack(PackArgs(launcher, WriteIdentity(id), Out()));
+        if (c.accepted) {
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.code, 2);
+        EXPECT_FALSE(QFileInfo::exists(Out()));
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.field) + QStringLiteral(": \"") + QString::fromUtf8(c.value) +
+                                   QStringLiteral("\" is not an absolute http(s) address")))
+            << r.err.toStdString();
+    }
+}

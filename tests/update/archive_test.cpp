@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vantor;
 using fixture::ArchiveEntry;
 using fixture::EntryKind;
@@ -246,7 +248,99 @@ TEST_F(ArchiveTest, DamagedEntryKeepsTheOldFile)
         QString error;
         EXPECT_FALSE(ExtractArchive(path, c.kind, target_, {}, &error));
         EXPECT_EQ(Read(QStringLiteral("b.txt")), "old b");
+        EXPECT_FALSE(QFileInfo::exists(target_ + QStringLiteral("/a.txt"))) << "nothing of a failed archive is installed";
         EXPECT_TRUE(TemporaryLeftovers().isEmpty());
+    }
+}
+
+// The sizes in an archive's headers are claims. An entry of 1,000 real bytes whose headers
+// declare more (or fewer) fails the archive, and none of its entries is installed; a declared
+// total beyond the free space is refused before anything is written.
+TEST_F(ArchiveTest, DeclaredSizesAreNotTrusted)
+{
+    constexpr qint64 kTiB = qint64(1) << 40;
+    testutil::WriteFile(target_ + QStringLiteral("/b.txt"), "old b");
+    const QByteArray real(1000, 'r');
+    struct Case {
+        const char *what;
+        qint64 declared;
+        bool deflate;
+        const char *why; // in the error
+    };
+    const Case cases[] = {
+        {"1 TiB + 1,000 declared", kTiB + 1000, false, "free"},
+        {"1 TiB + 1,000 declared, deflated", kTiB + 1000, true, "free"},
+        {"ten bytes more", 1010, false, "1010"},
+        {"ten bytes more, deflated", 1010, true, "1010"},
+        {"fewer", 10, false, ""},
+    };
+    for (const Case &c : cases) {
+        for (const char *format : {"zip", "rar5"}) {
+            const bool zip = QByteArray(format) == "zip";
+            if (!zip && c.deflate)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + " / " + format);
+            ArchiveEntry liar = File("b.txt", real);
+            liar.declaredSize = c.declared;
+            liar.deflate = c.deflate;
+            const QList<ArchiveEntry> entries{File("sub/a.txt", "new a"), liar, File("c.txt", "new c")};
+            const QString path =
+                Write(QStringLiteral("liar.") + QLatin1String(format), zip ? fixture::MakeZip(entries) : fixture::MakeRar5(entries));
+            QList<TArchiveEntry> listed;
+            ASSERT_TRUE(ListArchive(path, zip ? TArchiveKind::akZip : TArchiveKind::akRar, &listed));
+            ASSERT_EQ(listed.size(), 3);
+            EXPECT_EQ(listed[1].Size, c.declared) << "the fixture declares what it says";
+            QString error;
+            EXPECT_FALSE(ExtractArchive(path, zip ? TArchiveKind::akZip : TArchiveKind::akRar, target_, {}, &error));
+            EXPECT_TRUE(error.contains(QLatin1String(c.why))) << error.toStdString();
+            EXPECT_EQ(Read(QStringLiteral("b.txt")), "old b");
+            EXPECT_FALSE(QFileInfo::exists(target_ + QStringLiteral("/sub"))) << "no folder of it either";
+            EXPECT_FALSE(QFileInfo::exists(target_ + QStringLiteral("/c.txt")));
+            EXPECT_TRUE(TemporaryLeftovers().isEmpty());
+            // Into a folder that does not exist yet: the free space is that of the nearest
+            // existing folder, and a refused archive does not make it.
+            const QString fresh = target_ + QStringLiteral("/fresh/deeper");
+            EXPECT_FALSE(ExtractArchive(path, zip ? TArchiveKind::akZip : TArchiveKind::akRar, fresh, {}, &error));
+            if (c.declared > kTiB) {
+                EXPECT_FALSE(QFileInfo::exists(target_ + QStringLiteral("/fresh")));
+            }
+            QDir(target_ + QStringLiteral("/fresh")).removeRecursively();
+        }
+    }
+    EXPECT_EQ(DeclaredTotal({{QStringLiteral("a"), false, std::numeric_limits<qint64>::max()},
+                             {QStringLiteral("b"), false, 5},
+                             {QStringLiteral("f"), true, 7}}),
+              std::numeric_limits<qint64>::max())
+        << "a sum that would overflow stays at the largest value";
+}
+
+// The disk fills part-way through an archive (a file-size limit on this process): the
+// extraction stops with the reason, and nothing of the archive is installed.
+TEST_F(ArchiveTest, AFullDiskStopsTheExtractionAndInstallsNothing)
+{
+    testutil::WriteFile(target_ + QStringLiteral("/b.bin"), "old b");
+    const QList<ArchiveEntry> entries{File("a.txt", "new a"), File("b.bin", QByteArray(300000, 'b'))};
+    for (const char *format : {"zip", "rar4", "rar5"}) {
+        SCOPED_TRACE(format);
+        const QByteArray f(format);
+        const QString path = Write(QStringLiteral("full.archive"), f == "zip"    ? fixture::MakeZip(entries)
+                                                                  : f == "rar4" ? fixture::MakeRar4(entries)
+                                                                                : fixture::MakeRar5(entries));
+        QString error;
+        {
+            testutil::TFileSizeLimit full(100007);
+            ASSERT_TRUE(full.Ok());
+            EXPECT_FALSE(ExtractArchive(path, f == "zip" ? TArchiveKind::akZip : TArchiveKind::akRar, target_, {}, &error));
+        }
+        EXPECT_TRUE(error.startsWith(QLatin1String("cannot write b.bin"))) << error.toStdString();
+        EXPECT_EQ(Read(QStringLiteral("b.bin")), "old b");
+        EXPECT_FALSE(QFileInfo::exists(target_ + QStringLiteral("/a.txt")));
+        EXPECT_TRUE(TemporaryLeftovers().isEmpty());
+        // With room it goes through.
+        ASSERT_TRUE(ExtractArchive(path, f == "zip" ? TArchiveKind::akZip : TArchiveKind::akRar, target_, {}, &error))
+            << error.toStdString();
+        EXPECT_EQ(Read(QStringLiteral("b.bin")), QByteArray(300000, 'b'));
+        testutil::WriteFile(target_ + QStringLiteral("/b.bin"), "old b");
         QFile::remove(target_ + QStringLiteral("/a.txt"));
     }
 }
@@ -292,7 +386,8 @@ TEST_F(ArchiveTest, ProgressAndStop)
     EXPECT_EQ(percents.first(), 0);
     EXPECT_EQ(percents.last(), 100);
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-    EXPECT_TRUE(QFileInfo::exists(target_ + QStringLiteral("/one.bin")));
+    // A stopped archive is not installed: not even its first file, which was complete.
+    EXPECT_FALSE(QFileInfo::exists(target_ + QStringLiteral("/one.bin")));
     EXPECT_FALSE(QFileInfo::exists(target_ + QStringLiteral("/two.bin")));
     EXPECT_TRUE(TemporaryLeftovers().isEmpty());
 }

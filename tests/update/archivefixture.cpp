@@ -80,39 +80,55 @@ QByteArray MakeZip(const QList<ArchiveEntry> &entries)
         const uint16_t flags = e.utf8Flag ? 0x0800 : 0;
         const uint16_t method = deflated ? 8 : 0;
         const uint32_t offset = uint32_t(out.size());
+        // Zip64: both 32-bit sizes say "see the extra field", which holds the 64-bit ones.
+        const bool zip64 = e.declaredSize >= 0;
+        QByteArray extra;
+        if (zip64) {
+            Put16(extra, 0x0001);
+            Put16(extra, 16);
+            Put32(extra, uint32_t(uint64_t(e.declaredSize) & 0xFFFFFFFF));
+            Put32(extra, uint32_t(uint64_t(e.declaredSize) >> 32));
+            Put32(extra, uint32_t(stored.size()));
+            Put32(extra, 0);
+        }
+        const uint16_t version = zip64 ? 45 : 20;
+        const uint32_t storedField = zip64 ? 0xFFFFFFFF : uint32_t(stored.size());
+        const uint32_t sizeField = zip64 ? 0xFFFFFFFF : uint32_t(e.data.size());
 
         Put32(out, 0x04034b50);
-        Put16(out, 20);
+        Put16(out, version);
         Put16(out, flags);
         Put16(out, method);
         Put16(out, kDosTime);
         Put16(out, kDosDate);
         Put32(out, crc);
-        Put32(out, uint32_t(stored.size()));
-        Put32(out, uint32_t(e.data.size()));
+        Put32(out, storedField);
+        Put32(out, sizeField);
         Put16(out, uint16_t(e.name.size()));
-        Put16(out, 0);
+        Put16(out, uint16_t(extra.size()));
         out += e.name;
+        out += extra;
         out += stored;
 
         Put32(central, 0x02014b50);
-        Put16(central, (3 << 8) | 20); // made on Unix: the external attributes carry the mode
-        Put16(central, 20);
+        Put16(central, (3 << 8) | version); // made on Unix: the external attributes carry the mode
+        Put16(central, version);
         Put16(central, flags);
         Put16(central, method);
         Put16(central, kDosTime);
         Put16(central, kDosDate);
         Put32(central, crc);
-        Put32(central, uint32_t(stored.size()));
-        Put32(central, uint32_t(e.data.size()));
+        Put32(central, storedField);
+        Put32(central, sizeField);
         Put16(central, uint16_t(e.name.size()));
-        Put16(central, 0);
+        Put16(central, uint16_t(extra.size()));
         Put16(central, 0);
         Put16(central, 0);
         Put16(central, 0);
         Put32(central, (UnixMode(e) << 16) | (e.kind == EntryKind::Folder ? 0x10 : 0));
         Put32(central, offset);
         central += e.name;
+        central += extra;
     }
     const uint32_t centralOffset = uint32_t(out.size());
     out += central;
@@ -227,7 +243,7 @@ QByteArray MakeRar5(const QList<ArchiveEntry> &entries)
         if (e.kind == EntryKind::Folder)
             fflags = 0x0001 | 0x0002;
         PutVint(h, fflags);
-        PutVint(h, uint64_t(data.size()));
+        PutVint(h, uint64_t(e.declaredSize >= 0 ? e.declaredSize : data.size()));
         PutVint(h, UnixMode(e));
         Put32(h, kUnixTime);
         if (fflags & 0x0004)

@@ -19,6 +19,9 @@ struct ArchiveEntry {
     bool utf8Flag = true; // zip: general purpose bit 11 (name is UTF-8)
     bool deflate = false; // zip: method 8 instead of stored
     bool badCrc = false;  // store a wrong CRC for the data
+    // The uncompressed size the headers declare, when it is to differ from the data's: zip puts
+    // it in zip64 extra fields (local and central), RAR 5 in the file header. -1: the real size.
+    qint64 declaredSize = -1;
 };
 
 QByteArray MakeZip(const QList<ArchiveEntry> &entries);

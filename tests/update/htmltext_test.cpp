@@ -4,11 +4,41 @@
 
 #include "qtprinters.h"
 
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace vantor;
 
 namespace {
+
+// A page is read in the charset it names (its Content-Type first, then its own <meta>); one that
+// names none, or one nobody knows, in the ANSI code page.
+TEST(DecodeHtml, ByTheCharsetThePageNamesElseTheAnsiCodePage)
+{
+    const QString text = QStringLiteral("新服开启");
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray gbk = QStringEncoder("GBK").encode(text);
+    const auto page = [](const QByteArray &head, const QByteArray &body) {
+        return "<html><head>" + head + "</head><body>" + body + "</body></html>";
+    };
+    const struct {
+        const char *name;
+        QByteArray body;
+        QString contentType;
+    } cases[] = {
+        {"content type utf-8", page("", utf8), QStringLiteral("text/html; charset=UTF-8")},
+        {"content type quoted", page("", utf8), QStringLiteral("text/html; charset=\"utf-8\"")},
+        {"meta charset", page("<meta charset=\"utf-8\">", utf8), QStringLiteral("text/html")},
+        {"meta http-equiv", page("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">", utf8),
+         QString()},
+        {"content type wins over meta", page("<meta charset=\"gbk\">", utf8), QStringLiteral("text/html;charset=utf-8")},
+        {"meta gbk", page("<meta charset=gbk>", gbk), QStringLiteral("text/html")},
+        {"none: ANSI", page("", gbk), QStringLiteral("text/html")},
+        {"unknown: ANSI", page("<meta charset=\"x-nonsense\">", gbk), QStringLiteral("text/html; charset=nonsense")},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(DecodeHtml(c.body, c.contentType).contains(text)) << c.name;
+}
 
 TEST(GetBetween, FirstStartMarkThenTheFirstEndMarkAfterIt)
 {

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace vantor;
 
 namespace {
@@ -134,6 +136,23 @@ TEST(FileMD5, MatchesKnownDigestsAndReportsUnreadableFiles)
     EXPECT_TRUE(FileMD5(dir.filePath(QStringLiteral("missing")), &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(SameDigest(QString(), QString())) << "an empty digest matches nothing";
+}
+
+TEST(FileMD5, RefusesWhatIsNotARegularFile)
+{
+    // Each of these would never end (a device), block in the open (a FIFO without a writer) or
+    // not be a file's content at all.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath(QStringLiteral("zero-link"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), link));
+    for (const QString &path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), fifo, link, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        EXPECT_TRUE(FileMD5(path, &error).isEmpty());
+        EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << error.toStdString();
+    }
 }
 
 } // namespace

@@ -95,7 +95,7 @@ protected:
         ctx.GMChannel = 7;
         ctx.GMNum = 3;
         ctx.FileDescription = Description;
-        ctx.DownloadLimits.StallTimeoutMs = 1500;
+        ctx.DownloadLimits.StallTimeoutMs = 60000; // room: only the stall case means to meet it
         return ctx;
     }
 
@@ -325,8 +325,10 @@ TEST_F(MirrorPackageTest, Answer416ForACompleteFileCountsAsComplete)
 TEST_F(MirrorPackageTest, StalledTransferIsResumed)
 {
     Reset();
-    Fault({{QStringLiteral("stall_ms"), 6000}, {QStringLiteral("stall_after"), 200000}, {QStringLiteral("count"), 1}});
-    const auto f = RunPackage(Context(sim_.Base())); // stall limit 1.5 s
+    Fault({{QStringLiteral("stall_ms"), 40000}, {QStringLiteral("stall_after"), 200000}, {QStringLiteral("count"), 1}});
+    auto ctx = Context(sim_.Base());
+    ctx.DownloadLimits.StallTimeoutMs = 3000; // long before the stall ends
+    const auto f = RunPackage(ctx);
     EXPECT_TRUE(f->FFinish) << f->LastError.toStdString();
     ExpectInstalled();
     EXPECT_EQ(RangesAsked().last(), QStringLiteral("bytes=200000-"));

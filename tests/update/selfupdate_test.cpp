@@ -6,6 +6,7 @@
 #include "common/testutil.h"
 #include "update/md5file.h"
 #include "update/selfupdate.h"
+#include "update/updatetool.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,77 @@ TEST_F(SelfUpdate, AnInterruptionAtAnyStepLeavesARunnableLauncher)
         ASSERT_TRUE(WaitForLine(QStringLiteral("finished quit=0 mark=NEW"))) << Report().join('\n').toStdString();
         EXPECT_EQ(testutil::ReadFile(target), new_);
     }
+}
+
+// A launcher killed during its download leaves the temporary file; a script interrupted after
+// staging leaves itself and the staged "<name>.new-<guid>". The next start removes them, and
+// nothing else, once they are old enough not to belong to work still going on.
+TEST_F(SelfUpdate, WhatAnInterruptedRunLeftIsRemovedAtTheNextStart)
+{
+    const QString running = Install(QStringLiteral("L"), old_);
+    RunLauncher(running, QStringLiteral("L"), newMd5_, true);
+    const QString script = Last(QStringLiteral("script"));
+    ASSERT_TRUE(QFileInfo::exists(script)) << Report().join('\n').toStdString();
+    QProcess sh;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VANTOR_SELFUPDATE_STOP_AT"), QStringLiteral("commit0"));
+    sh.setProcessEnvironment(env);
+    sh.start(QStringLiteral("/bin/sh"), {script});
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    ASSERT_EQ(sh.exitStatus(), QProcess::CrashExit);
+    const QString tempFolder = QFileInfo(script).absolutePath();
+    QStringList staged = QDir(home_).entryList({QStringLiteral("L.new-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(staged.size(), 1);
+
+    // The download of a launcher that was killed: its tool never deleted its temporary file.
+    const auto killedDownload = [] {
+        TUpdateEntry entry;
+        QNetworkAccessManager nam;
+        std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(entry, &nam);
+        tool->SetDeleteTempFile(false);
+        EXPECT_TRUE(testutil::WriteFile(tool->TempFileName(), QByteArray(4096, 'd')));
+        return tool->TempFileName();
+    };
+    const QString download = killedDownload();
+    ASSERT_EQ(QFileInfo(download).absolutePath(), tempFolder);
+    const QString unpacked = tempFolder + QStringLiteral("/0123456789ABCDEF0123456789ABCDEF");
+    ASSERT_TRUE(testutil::WriteFile(unpacked + QStringLiteral("/L"), "unpacked"));
+    // Not ours, or not only ours: a settings file, look-alike names, a link with a script's name.
+    const QStringList keep{tempFolder + QStringLiteral("/L.ini"), tempFolder + QStringLiteral("/notes.sh"),
+                           tempFolder + QStringLiteral("/tmp12345"), tempFolder + QStringLiteral("/tmpAbCdEf.txt"),
+                           tempFolder + QStringLiteral("/0123456789abcdef0123456789abcdef.sh"),
+                           home_ + QStringLiteral("L.new-mine"), home_ + QStringLiteral("sub/L.new-0123456789ABCDEF0123456789ABCDEF")};
+    for (const QString &k : keep)
+        ASSERT_TRUE(testutil::WriteFile(k, "keep"));
+    const QString victim = root_.filePath(QStringLiteral("victim.txt"));
+    ASSERT_TRUE(testutil::WriteFile(victim, "victim"));
+    const QString link = tempFolder + QStringLiteral("/FEDCBA9876543210FEDCBA9876543210.sh");
+    ASSERT_TRUE(QFile::link(victim, link));
+
+    // Fresh: they might belong to a script at work, so they stay.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(CleanLeftOvers(tempFolder, true, home_, now.addSecs(-3600)), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(script));
+
+    // Later, in a temporary folder that is not the launcher's own: its download names could be
+    // another program's, so only the script, the unpack folder and the staged file go.
+    const QDateTime later = now.addSecs(5);
+    QStringList removed = CleanLeftOvers(tempFolder, false, home_, later);
+    removed.sort();
+    QStringList expected{script, unpacked, home_ + staged.first()};
+    for (QString &p : expected)
+        p = QFileInfo(p).absoluteFilePath();
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    EXPECT_TRUE(QFileInfo::exists(download));
+    // In its own folder, the download goes too.
+    EXPECT_EQ(CleanLeftOvers(tempFolder, true, home_, later), QStringList{QFileInfo(download).absoluteFilePath()});
+
+    for (const QString &k : keep)
+        EXPECT_EQ(testutil::ReadFile(k), "keep") << k.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testutil::ReadFile(victim), "victim");
+    EXPECT_EQ(Probe(running), QStringLiteral("OLD")) << "the launcher the script had not replaced yet still runs";
 }
 
 TEST_F(SelfUpdate, TheScriptGivesUpWhenTheDownloadChangedAfterTheCheck)

@@ -75,7 +75,7 @@ TUpdateEntry UpdateFixture::Entry(TupDownKind kind, const QString &url, const ch
     return e;
 }
 
-TToolRun UpdateFixture::Run(TUpdateEntry &entry)
+TToolRun UpdateFixture::Run(TUpdateEntry &entry, const std::function<void(const QString &text)> &onText)
 {
     TToolRun run;
     {
@@ -87,8 +87,11 @@ TToolRun UpdateFixture::Run(TUpdateEntry &entry)
         tool->SetHomePath(home_.path());
         tool->SetResourcePath(QStringLiteral("Res\\"));
         run.tempFile = tool->TempFileName();
-        QObject::connect(tool.get(), &TUpdateTool::PrintText,
-                         [&run](const TUpdateEntry &, const QString &t) { run.texts << t; });
+        QObject::connect(tool.get(), &TUpdateTool::PrintText, [&run, &onText](const TUpdateEntry &, const QString &t) {
+            run.texts << t;
+            if (onText)
+                onText(t);
+        });
         QObject::connect(tool.get(), &TUpdateTool::Begin, [&run](const TUpdateEntry &) { ++run.begins; });
         QObject::connect(tool.get(), &TUpdateTool::End, [&run](const TUpdateEntry &) { ++run.ends; });
         QObject::connect(tool.get(), &TUpdateTool::Progress, [&run](const TUpdateEntry &, qint64 all, qint64 position) {

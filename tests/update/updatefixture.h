@@ -11,6 +11,8 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
+#include <functional>
+
 struct TToolRun {
     vantor::TToolOutcome outcome = vantor::TToolOutcome::None;
     QString raised;
@@ -37,8 +39,9 @@ protected:
     vantor::TUpdateEntry Entry(vantor::TupDownKind kind, const QString &url, const char *fileName,
                                const char *path) const;
     // CreateTool with the home folder, "Res\" as resource folder and the simulator's outside
-    // services; the whole cycle, waited for.
-    TToolRun Run(vantor::TUpdateEntry &entry);
+    // services; the whole cycle, waited for. `onText` sees each text as it is printed (the
+    // install follows "更新完成：" at once, in the same call).
+    TToolRun Run(vantor::TUpdateEntry &entry, const std::function<void(const QString &text)> &onText = {});
 
     static TSimProcess *sim_;
     static QTemporaryDir *files_;

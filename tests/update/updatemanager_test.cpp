@@ -138,6 +138,41 @@ TEST_F(UpdateFlows, AFailingEntryDoesNotStopTheWalk)
     EXPECT_EQ(testutil::ReadFile(Home("a.dat")), File("a.dat"));
 }
 
+TEST_F(UpdateFlows, AnEntryThatClimbsOutEndsWithItsErrorAndTheWalkGoesOn)
+{
+    // Its target is a device that never ends: looked at before the folder rule, the need test
+    // would digest it for ever. Other names outside the folder must not be probed either.
+    const QString code = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    TUpdateEntry zero = Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "../../../../../../../../dev/zero", "");
+    zero.Code = code;
+    TUpdateEntry viaFolder = Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "zero", "..\\..\\..\\..\\..\\..\\dev");
+    viaFolder.Code = code;
+    // A file beside the home folder (named after it, so parallel runs do not meet).
+    const QByteArray beside = "../" + QFileInfo(home_.path()).fileName().toUtf8() + "-outside.dat";
+    TUpdateEntry outsideFile = Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), beside.constData(), "");
+    ASSERT_TRUE(testutil::WriteFile(Home(beside.constData()), "not ours"));
+    // Whether a file outside exists must not show in what the launcher fetches.
+    const QByteArray missing = "../" + QFileInfo(home_.path()).fileName().toUtf8() + "-missing.dat";
+    TUpdateEntry missingFile = Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), missing.constData(), "");
+    TUpdateFlow flow(Context({
+        With(zero, dtSystem),
+        With(viaFolder, dtSystem),
+        With(outsideFile, dtSystem),
+        With(missingFile, dtSystem),
+        With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", "Data"), dtSystem),
+    }));
+    RunFlow(flow, &TUpdateFlow::UpdateSysFiles);
+    QFile::remove(Home(beside.constData()));
+    EXPECT_EQ(messages_, (QStringList{Text("正在检查", zero.FileName), Text("正在检查", "zero"),
+                                      Text("正在检查", outsideFile.FileName), Text("正在检查", missingFile.FileName),
+                                      Text("正在检查", "a.dat"),
+                                      Text("正在更新", "a.dat"), Text("更新完成", "a.dat"), kSysDone}));
+    EXPECT_EQ(bars_.overall, 5);
+    EXPECT_EQ(testutil::ReadFile(Home("Data/a.dat")), File("a.dat"));
+    EXPECT_FALSE(QFileInfo::exists(Home(missing.constData())));
+    EXPECT_EQ(sim_->HitsOf(QStringLiteral("/updates/files/a.dat")), 1) << "nothing fetched for the entries outside";
+}
+
 TEST_F(UpdateFlows, UpdateAllRunsOnlyTheFlowsThatHaveEntries)
 {
     struct Case {

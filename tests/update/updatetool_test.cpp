@@ -1,6 +1,8 @@
 // The update tools' download cycles against the simulator's hostings on 127.0.0.1.
 #include "updatefixture.h"
 
+#include "archivefixture.h"
+
 #include "common/testutil.h"
 #include "update/md5file.h"
 
@@ -162,18 +164,99 @@ TEST_F(UpdateTool, AnInstalledFileIsReplacedInOneStepAndTargetsStayBelowTheHomeF
     EXPECT_EQ(testutil::ReadFile(Home("Data/a.dat")), File("a.dat"));
     EXPECT_EQ(QDir(Home("Data")).entryList(QDir::Files), QStringList{QStringLiteral("a.dat")}) << "no leftovers";
 
-    // Entries whose target would leave the home folder are not installed there.
-    for (const auto &[path, name] :
-         {std::pair{"..\\..\\outside", "a.dat"}, std::pair{"Data", "..\\..\\a.dat"}, std::pair{"Data", ""}}) {
-        SCOPED_TRACE(std::string(path) + " " + name);
-        TUpdateEntry bad = Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), name, path);
+    // Entries whose target would leave the home folder are not installed there: a target named
+    // outside ends the entry at its need test (nothing outside is looked at or fetched); the
+    // folder itself as a name is caught when installing.
+    struct Bad {
+        const char *path;
+        const char *name;
+        const char *last;
+    };
+    for (const Bad &b : {Bad{"..\\..\\outside", "a.dat", "正在检查"}, Bad{"Data", "..\\..\\a.dat", "正在检查"},
+                         Bad{"Data", "", "更新完成"}}) {
+        SCOPED_TRACE(std::string(b.path) + " " + b.name);
+        TUpdateEntry bad = Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), b.name, b.path);
         bad.Code = QStringLiteral("0123456789ABCDEF0123456789ABCDEF"); // the folder itself "exists"
         const TToolRun run = Run(bad);
         EXPECT_EQ(run.outcome, TToolOutcome::Raised);
-        EXPECT_EQ(run.texts.last(), Text("更新完成", bad.FileName));
+        EXPECT_EQ(run.texts.last(), Text(b.last, bad.FileName));
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(Home()).filePath(QStringLiteral("../../outside/a.dat"))));
     EXPECT_FALSE(QFileInfo::exists(QDir(Home()).filePath(QStringLiteral("../a.dat"))));
+}
+
+TEST_F(UpdateTool, AnInstallCutShortOrNotMatchingTheCodeLeavesTheOldFile)
+{
+    // The disk fills part-way through copying the fetched file into place (100 kB, full at
+    // about half): the entry ends with its error and the old file stays whole, or, where there
+    // was none, no file appears.
+    const QString right = FileMD5(FilePath("a.dat"));
+    struct Case {
+        const char *name;
+        qint64 fullAt; // 0: room enough
+        QString code;
+        bool old; // an old file is there
+    };
+    const Case cases[] = {
+        {"disk full, no code, no old file", 50007, {}, false},
+        {"disk full, the right code", 50007, right, true},
+        {"room enough, but another code", 0, QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Home("Data/a.dat"));
+        if (c.old) {
+            ASSERT_TRUE(testutil::WriteFile(Home("Data/a.dat"), "old content"));
+        }
+        TUpdateEntry e = Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", "Data");
+        e.Code = c.code;
+        std::unique_ptr<testutil::TFileSizeLimit> full;
+        const TToolRun run = Run(e, [&](const QString &text) {
+            if (c.fullAt > 0 && text.startsWith(QStringLiteral("更新完成")))
+                full = std::make_unique<testutil::TFileSizeLimit>(c.fullAt);
+        });
+        full.reset();
+        EXPECT_EQ(run.outcome, TToolOutcome::Raised) << run.raised.toStdString();
+        EXPECT_FALSE(run.raised.isEmpty());
+        if (c.old) {
+            EXPECT_EQ(testutil::ReadFile(Home("Data/a.dat")), QByteArray("old content"));
+        }
+        EXPECT_EQ(QDir(Home("Data")).entryList(QDir::Files | QDir::Hidden),
+                  c.old ? QStringList{QStringLiteral("a.dat")} : QStringList())
+            << "no half-written copy left";
+    }
+    // With room and the right code it is installed.
+    TUpdateEntry e = Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", "Data");
+    e.Code = right.toLower();
+    EXPECT_EQ(Run(e).outcome, TToolOutcome::Updated);
+    EXPECT_EQ(testutil::ReadFile(Home("Data/a.dat")), File("a.dat"));
+}
+
+// An archive entry whose headers declare 1 TiB + 1,000 bytes for 1,000 real ones (and one that
+// declares a few bytes more than it holds): the entry ends with its error and none of the
+// archive's files is installed.
+TEST_F(UpdateTool, AnArchiveThatLiesAboutItsSizesInstallsNothing)
+{
+    ASSERT_TRUE(testutil::WriteFile(Home("Data/b.dat"), "old b"));
+    for (const qint64 declared : {(qint64(1) << 40) + 1000, qint64(1010)}) {
+        SCOPED_TRACE(declared);
+        fixture::ArchiveEntry good;
+        good.name = "a.dat";
+        good.data = "new a";
+        fixture::ArchiveEntry liar;
+        liar.name = "b.dat";
+        liar.data = QByteArray(1000, 'b');
+        liar.declaredSize = declared;
+        ASSERT_TRUE(testutil::WriteFile(FilePath("liar.zip"), fixture::MakeZip({good, liar})));
+        // Named after a file the archive would bring, not there yet: the need test says fetch.
+        TUpdateEntry e = Entry(dkHttp, QStringLiteral("/updates/files/liar.zip"), "a.dat", "Data");
+        e.Zip = true;
+        const TToolRun run = Run(e);
+        EXPECT_EQ(run.outcome, TToolOutcome::Raised);
+        EXPECT_FALSE(run.raised.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(Home("Data/a.dat")));
+        EXPECT_EQ(testutil::ReadFile(Home("Data/b.dat")), QByteArray("old b"));
+    }
 }
 
 TEST_F(UpdateTool, KindsOutsideTheFiveGetNoTool)

@@ -24,6 +24,22 @@ constexpr const char *kJson = "application/json; charset=utf-8";
 constexpr size_t kMaxBody = 64 * 1024;
 constexpr size_t kMaxLog = 500;
 constexpr auto kCodeLifetime = std::chrono::minutes(5);
+// A 6-digit code would fall to a few thousand quick guesses within its lifetime.
+constexpr int kCodeTries = 5;
+constexpr int kFirstPasswordDelayMs = 250;
+constexpr int kMaxPasswordDelayMs = 4000;
+// A held try keeps a server thread: beyond this wait it is answered at once instead.
+constexpr int kMaxPasswordWaitMs = 8000;
+
+// The wait before a password try of an account with `failures` wrong passwords since its last success.
+int PasswordDelayMs(int failures)
+{
+    if (failures <= 0)
+        return 0;
+    if (failures > 5)
+        return kMaxPasswordDelayMs;
+    return std::min(kMaxPasswordDelayMs, kFirstPasswordDelayMs << (failures - 1));
+}
 
 using TFields = std::map<std::string, std::string>;
 
@@ -257,7 +273,8 @@ std::optional<TAccountFault> ParseAccountFault(const std::string &mode)
 {
     static const std::map<std::string, TAccountFault> names{
         {"none", TAccountFault::None},     {"empty", TAccountFault::Empty},   {"notjson", TAccountFault::NotJson},
-        {"exists", TAccountFault::Exists}, {"nodata", TAccountFault::NoData}, {"stall", TAccountFault::Stall}};
+        {"exists", TAccountFault::Exists}, {"nodata", TAccountFault::NoData}, {"nouserid", TAccountFault::NoUserId},
+        {"stall", TAccountFault::Stall}};
     const auto it = names.find(mode);
     if (it == names.end())
         return std::nullopt;
@@ -354,10 +371,11 @@ std::string TAccountService::Usage() const
            "  POST /_control/account/settings   {\"realname\":\"account|verified|unverified\",\"real_url\":\"..\","
            "\"small_list\":\"one|empty\"}\n"
            "  POST /_control/account/fault      {\"path\":\"/v1/..|*\",\"mode\":\"none|empty|notjson|exists|nodata|"
-           "stall\"}\n"
+           "nouserid|stall\"}\n"
            "  POST /_control/account/create     {\"username\",\"password\",\"phone\",\"is_real\"}\n"
            "  POST /_control/account/recovery   {\"username\",\"birthday\",\"q1\",\"a1\",\"q2\",\"a2\",\"locked\"}\n"
            "  GET  /_control/account/log        requests, bad signatures, refusals\n"
+           "  GET  /_control/account/throttle?username=U   wrong passwords since the last success, next wait\n"
            "  POST /_control/account/reset\n";
 }
 
@@ -509,6 +527,13 @@ void TAccountService::Handle(const httplib::Request &req, httplib::Response &res
         return answer(Reply(1, QStringLiteral("该账号已存在")));
     case TAccountFault::NoData:
         return answer(Reply(0, QStringLiteral("操作成功")));
+    case TAccountFault::NoUserId: {
+        QJsonObject json = reply.json;
+        QJsonObject data = json.value(QStringLiteral("data")).toObject();
+        data.remove(QStringLiteral("user_id"));
+        json.insert(QStringLiteral("data"), data);
+        return answer(json);
+    }
     default:
         return answer(reply.json);
     }
@@ -531,16 +556,55 @@ bool TAccountService::TakeCode(const std::string &phone, int type, const std::st
 {
     std::lock_guard<std::mutex> l(lock_);
     auto it = codes_.find(phone);
-    if (it == codes_.end() || code.empty())
+    if (it == codes_.end())
         return false;
+    auto &list = it->second;
     const auto now = std::chrono::steady_clock::now();
-    for (auto c = it->second.begin(); c != it->second.end(); ++c) {
-        if (c->type == type && c->code == code && c->expires > now) {
-            it->second.erase(c); // one use
+    for (auto c = list.begin(); c != list.end(); ++c) {
+        if (!code.empty() && c->type == type && c->code == code && c->expires > now) {
+            list.erase(c); // one use
             return true;
         }
     }
+    // A wrong try counts against every code of this number and type: the guesser aims at any.
+    for (auto c = list.begin(); c != list.end();) {
+        if (c->type == type && ++c->misses >= kCodeTries)
+            c = list.erase(c);
+        else
+            ++c;
+    }
     return false;
+}
+
+bool TAccountService::WaitForTurn(const std::string &username)
+{
+    using namespace std::chrono;
+    steady_clock::time_point answerAt;
+    int waitedMs = 0;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        TThrottle &t = throttles_[username];
+        const auto now = steady_clock::now();
+        // Tries of one account are answered one after another, each after the account's wait, so
+        // sending many at once gains nothing.
+        answerAt = std::max(now, t.busyUntil) + milliseconds(PasswordDelayMs(t.failures));
+        waitedMs = int(duration_cast<milliseconds>(answerAt - now).count());
+        if (waitedMs > kMaxPasswordWaitMs)
+            return false;
+        t.busyUntil = answerAt;
+    }
+    return waitedMs == 0 || host_->SleepUnlessStopping(waitedMs);
+}
+
+void TAccountService::CountPasswordTry(const std::string &username, bool right)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    if (right) {
+        throttles_.erase(username);
+        return;
+    }
+    TThrottle &t = throttles_[username];
+    t.failures = std::min(t.failures + 1, 1000);
 }
 
 QJsonObject TAccountService::LoginData(const TSimAccount &account)
@@ -584,7 +648,11 @@ TAccountService::TReply TAccountService::Login(const TFields &top, const TFields
         account = store_.Find(username);
         if (!account)
             return {Reply(1, QStringLiteral("账号不存在")), true};
-        if (!store_.CheckPassword(username, password))
+        if (!WaitForTurn(username))
+            return {Reply(1, QStringLiteral("账号或密码错误")), true};
+        const bool right = store_.CheckPassword(username, password);
+        CountPasswordTry(username, right);
+        if (!right)
             return {Reply(1, QStringLiteral("账号或密码错误")), true};
     } else if (event == "phone") {
         // The account is the phone number, the password the login code sent to it.
@@ -655,7 +723,12 @@ TAccountService::TReply TAccountService::EditUser(const TFields &top, const TFie
     const std::string password = Get(ext, "password");
     if (!store_.Find(username))
         return {Reply(1, QStringLiteral("账号不存在")), true};
-    if (!store_.CheckPassword(username, Get(ext, "code")))
+    // The old password proves the holder here: guessing it is held back as at the login.
+    if (!WaitForTurn(username))
+        return {Reply(1, QStringLiteral("原密码错误")), true};
+    const bool right = store_.CheckPassword(username, Get(ext, "code"));
+    CountPasswordTry(username, right);
+    if (!right)
         return {Reply(1, QStringLiteral("原密码错误")), true};
     if (password != Get(ext, "repassword"))
         return {Reply(1, QStringLiteral("两次输入的新密码不一致")), true};
@@ -774,7 +847,7 @@ void TAccountService::InstallControl(TSimHost &host)
         const std::string path = o.value(QStringLiteral("path")).toString(QStringLiteral("*")).toStdString();
         const auto fault = ParseAccountFault(o.value(QStringLiteral("mode")).toString().toStdString());
         if (!fault)
-            return bad(res, "mode: none|empty|notjson|exists|nodata|stall");
+            return bad(res, "mode: none|empty|notjson|exists|nodata|nouserid|stall");
         std::lock_guard<std::mutex> l(lock_);
         if (*fault == TAccountFault::None)
             faults_.erase(path);
@@ -812,12 +885,22 @@ void TAccountService::InstallControl(TSimHost &host)
                                 {QStringLiteral("refused"), refused_},
                                 {QStringLiteral("entries"), entries}});
     });
+    host.Http().Get("/_control/account/throttle", [this, answer](const Request &req, Response &res) {
+        const std::string name = req.get_param_value("username");
+        std::lock_guard<std::mutex> l(lock_);
+        const auto it = throttles_.find(name);
+        const int failures = it == throttles_.end() ? 0 : it->second.failures;
+        answer(res, QJsonObject{{QStringLiteral("username"), Q(name)},
+                                {QStringLiteral("failures"), failures},
+                                {QStringLiteral("delay_ms"), PasswordDelayMs(failures)}});
+    });
     host.Http().Post("/_control/account/reset", [this, answer](const Request &, Response &res) {
         std::lock_guard<std::mutex> l(lock_);
         faults_.clear();
         realName_ = TRealNameMode::Account;
         realUrl_.clear();
         emptySmallList_ = false;
+        throttles_.clear();
         requests_ = badSignatures_ = refused_ = 0;
         log_.clear();
         answer(res, QJsonObject());

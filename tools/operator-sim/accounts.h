@@ -10,15 +10,24 @@
 // in memory otherwise) with salted slow digests instead of passwords. Phone codes are never sent
 // anywhere: a test reads them from the control endpoint.
 //
+// Guessing is held back as a real service would: a phone code is spent after 5 wrong tries for its
+// number, and every wrong password for an account (at the login or as the old one of a password
+// change) makes its next try wait longer (0.25 s, doubling up to 4 s; a success resets it). The wait holds only that
+// account's tries, one after another; a try that would have to wait beyond 8 s gets the usual failure at once,
+// unchecked.
+//
 // Control (on the HTTP port, JSON bodies):
 //   GET  /_control/account/code?phone=P[&type=T]  the last code sent to P: {"phone","type","code"}
 //   POST /_control/account/settings  {"realname":"account|verified|unverified","real_url":"...",
 //                                      "small_list":"one|empty"}
-//   POST /_control/account/fault     {"path":"/v1/login"|"*","mode":"none|empty|notjson|exists|nodata|stall"}
+//   POST /_control/account/fault     {"path":"/v1/login"|"*","mode":"none|empty|notjson|exists|nodata|nouserid|stall"}
+//                                     (nouserid: a success whose data lacks "user_id")
 //   POST /_control/account/create    {"username","password","phone","is_real"}
 //   POST /_control/account/recovery  {"username","birthday","q1","a1","q2","a2","locked"}
 //   GET  /_control/account/log       {"requests":N,"bad_signatures":N,"refused":N,"entries":[...]}
-//   POST /_control/account/reset     faults, settings and the log back to their start
+//   GET  /_control/account/throttle?username=U  {"username","failures":N,"delay_ms":D}: the wrong
+//                                     passwords since the last success and the wait of the next try
+//   POST /_control/account/reset     faults, settings, the log and the throttles back to their start
 #include "accountstore.h"
 #include "simhost.h"
 
@@ -48,7 +57,7 @@ std::optional<std::vector<TFormField>> ParseForm(const std::string &body);
 // The signature the fields (without "sign") must carry under `key`.
 std::string ExpectedSign(const std::vector<TFormField> &fields, const std::string &key);
 
-enum class TAccountFault { None, Empty, NotJson, Exists, NoData, Stall };
+enum class TAccountFault { None, Empty, NotJson, Exists, NoData, NoUserId, Stall };
 enum class TRealNameMode { Account, Verified, Unverified };
 
 class TAccountService : public TSimService {
@@ -75,6 +84,12 @@ private:
         std::string code;
         int type = 0;
         std::chrono::steady_clock::time_point expires;
+        int misses = 0; // wrong tries for its number and type while it lived
+    };
+    // Wrong passwords of one account since its last success.
+    struct TThrottle {
+        int failures = 0;
+        std::chrono::steady_clock::time_point busyUntil; // the last held try is answered then
     };
 
     void InstallRoutes(httplib::Server &server);
@@ -89,6 +104,9 @@ private:
     TReply BindName(const std::map<std::string, std::string> &top, const std::map<std::string, std::string> &ext);
     QJsonObject LoginData(const TSimAccount &account);
     bool TakeCode(const std::string &phone, int type, const std::string &code);
+    // Holds a password try for `username` for its wait; false: it would wait too long (not checked).
+    bool WaitForTurn(const std::string &username);
+    void CountPasswordTry(const std::string &username, bool right);
     void Log(const std::string &path, const std::string &sign, const std::string &outcome, bool refused);
     TAccountFault FaultFor(const std::string &path) const;
 
@@ -107,6 +125,7 @@ private:
     std::map<int64_t, std::string> tokens_;           // user id -> the token of its last login
     std::map<std::string, std::vector<TCode>> codes_; // phone -> codes sent, newest last
     std::map<std::string, TAccountFault> faults_;     // path or "*" -> fault
+    std::map<std::string, TThrottle> throttles_;      // existing account name -> its wrong passwords
     TRealNameMode realName_ = TRealNameMode::Account;
     std::string realUrl_;
     bool emptySmallList_ = false;

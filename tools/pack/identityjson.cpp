@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSet>
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -80,7 +81,80 @@ std::optional<std::pair<QString, int>> RepeatedKey(const QByteArray &json)
     }
     return std::nullopt;
 }
+// The fields the launcher fetches from. A typo here ("htp:/host/...") would only show on the
+// players' machines as a catalogue that never loads.
+struct AddressField {
+    QString TExecutableStructure::*text;
+    const char *name;
+    bool mayBeLocal;
+};
+const AddressField kAddressFields[] = {
+    {&TExecutableStructure::ServerListURL, "ServerListURL", true},
+    {&TExecutableStructure::ServerListURL2, "ServerListURL2", false},
+    {&TExecutableStructure::ServerListURL3, "ServerListURL3", false},
+};
+
+bool IsAbsoluteHttpAddress(const QString &text)
+{
+    if (text.trimmed() != text)
+        return false;
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty() &&
+           text.contains(QStringLiteral("://"));
+}
+
+struct FieldHelp {
+    const char *name;
+    const char *meaning;
+};
+// In record order; a test holds it to the record's fields.
+const FieldHelp kFieldHelp[] = {
+    {"sReserved1", "not used by the launcher; leave it empty"},
+    {"sTitle", "the launcher's own name: it names the single-instance lock and the settings file "
+               "(<temporary folder>/<sTitle>.ini); copies with the same title share both"},
+    {"ServerListURL", "address of the mod info document (http:// or https://), fetched at every start; "
+                      "\"local\" or empty: the built-in local test servers"},
+    {"ServerListURL2", "first backup address of the mod info document, tried when the main one fails; empty: none"},
+    {"ServerListURL3", "second backup address, tried when the first backup fails; empty: none"},
+    {"nSkinSize", "byte count of the skin block; `pack` writes it from --skin (0 without a skin)"},
+    {"nSkinOffset", "file offset of the skin block; `pack` writes it from --skin"},
+    {"sAppName", "the game's name: the launcher's copy in the client folder (<sAppName>.exe), the desktop "
+                 "and menu entries, and \"game_name\" of the real-name request"},
+    {"sHomePage", "home page address; only written to the trace"},
+    {"sConfigAddress", "configuration address; only written to the trace"},
+    {"sGameAddress", "handed to the game client as \"modlist\" in env.json"},
+    {"sSignKey", "handed to the game client as \"signkey\" in env.json (not the account service's signing key)"},
+    {"nGMNum", "handed to the game client as \"gm\" in env.json"},
+    {"nGMChannel", "channel: \"channel\" in env.json; also numbers the client folder (GameClient<n>) and the "
+                   "remembered folder, so copies of different channels keep separate clients"},
+    {"sPlatform", "account service parameter \"platform\""},
+    {"sCpGameId", "account service parameter \"cpgameid\""},
+    {"sSubject", "account service parameter \"subject\"; \"juhe_subject\" in env.json"},
+    {"sGameId", "account service parameter \"game_id\"; \"juhe_game_id\" in env.json"},
+    {"sAgentId", "account service parameter \"agent_id\"; \"juhe_agent_id\" in env.json"},
+    {"sReserved2", "not used by the launcher; leave it empty"},
+    {"sPromoteId", "account service parameter \"promote_id\" (login, registrations, real name; left out when "
+                   "empty); \"promote_id\" in env.json"},
+};
 } // namespace
+
+QString ExplainIdentity()
+{
+    QString out;
+    for (const RecordField &f : kRecordFields) {
+        QString meaning;
+        for (const FieldHelp &h : kFieldHelp)
+            if (qstrcmp(h.name, f.name) == 0)
+                meaning = QString::fromUtf8(h.meaning);
+        const QString kind = f.number ? QStringLiteral("integer")
+                                      : QStringLiteral("text, at most %1 bytes in %2")
+                                            .arg(f.capacity)
+                                            .arg(QString::fromLatin1(platform::AnsiCodePage()));
+        out += QStringLiteral("%1 (%2): %3\n").arg(QLatin1String(f.name), kind, meaning);
+    }
+    return out;
+}
 
 std::optional<TExecutableStructure> RecordFromJson(const QByteArray &json, QString *error)
 {
@@ -146,6 +220,16 @@ std::optional<TExecutableStructure> RecordFromJson(const QByteArray &json, QStri
             return fail(QStringLiteral("%1: holds characters the %2 code page cannot store")
                             .arg(name, QString::fromLatin1(platform::AnsiCodePage())));
         r.*f.text = text;
+    }
+    for (const AddressField &a : kAddressFields) {
+        const QString &text = r.*a.text;
+        if (text.isEmpty() || (a.mayBeLocal && text == u"local") || IsAbsoluteHttpAddress(text))
+            continue;
+        return fail(
+            QStringLiteral("%1: \"%2\" is not an absolute http(s) address such as "
+                           "http://host:port/modinfo.json%3")
+                .arg(QLatin1String(a.name), text,
+                     a.mayBeLocal ? QStringLiteral(" (or \"local\", or empty)") : QStringLiteral(" (or empty)")));
     }
     return r;
 }

@@ -28,14 +28,37 @@ QTextStream &Err()
     return s;
 }
 
+const char kUsage[] =
+    "usage:\n"
+    "  vantor-pack identity-template [--explain]\n"
+    "      the identity record as JSON with every field (--explain: what each field is for)\n"
+    "  vantor-pack pack --launcher IN --identity ID.json [--skin FILE [--allow-damaged-skin]] --out OUT\n"
+    "      writes the identity record and the skin (text or binary form) into a copy of the launcher\n"
+    "  vantor-pack inspect FILE\n"
+    "      the record of a packed copy as JSON; its skin block on standard error\n"
+    "  vantor-pack skin compile IN.txt OUT.bin\n"
+    "      a skin's text form -> its binary component stream\n"
+    "  vantor-pack skin decompile IN.bin\n"
+    "      and back, on standard output\n"
+    "  vantor-pack decode-start BASE64\n"
+    "      the start record from the game client's command line, as JSON\n"
+    "  vantor-pack decode-env FILE\n"
+    "      the client environment file (env.json), as JSON\n"
+    "  vantor-pack --help\n"
+    "Exit code 0 on success, 2 with the reason on standard error for bad arguments or input.\n";
+
+// Asked for: standard output, success.
+int Help()
+{
+    Out() << kUsage;
+    Out().flush();
+    return kOk;
+}
+
+// After a wrong command line: standard error, failure.
 int Usage()
 {
-    Err() << "usage:\n"
-             "  vantor-pack identity-template\n"
-             "  vantor-pack pack --launcher IN --identity ID.json [--skin FILE [--allow-damaged-skin]] --out OUT\n"
-             "  vantor-pack inspect FILE\n"
-             "  vantor-pack skin compile IN.txt OUT.bin\n"
-             "  vantor-pack skin decompile IN.bin\n";
+    Err() << kUsage;
     Err().flush();
     return kBadInput;
 }
@@ -47,8 +70,15 @@ int Fail(const QString &message)
     return kBadInput;
 }
 
-int IdentityTemplate()
+int IdentityTemplate(const QStringList &args)
 {
+    if (args == QStringList{QStringLiteral("--explain")}) {
+        Out() << pack::ExplainIdentity();
+        Out().flush();
+        return kOk;
+    }
+    if (!args.isEmpty())
+        return Usage();
     vantor::TExecutableStructure r;
     r.sTitle = QStringLiteral("Vantor");
     r.sAppName = QStringLiteral("Vantor");
@@ -163,8 +193,10 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return Usage();
     const QString cmd = args.takeFirst();
-    if (cmd == QLatin1String("identity-template") && args.isEmpty())
-        return IdentityTemplate();
+    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help"))
+        return Help();
+    if (cmd == QLatin1String("identity-template"))
+        return IdentityTemplate(args);
     if (cmd == QLatin1String("pack"))
         return Pack(args);
     if (cmd == QLatin1String("inspect"))
