@@ -1,12 +1,16 @@
 # Adds every sub-folder of DIR that carries a CMakeLists.txt, in name order,
-# so a new tool or test folder needs no edit here.
+# so a new tool or test folder needs no edit here. With ONLY, just the sub-folders named.
 function(vantor_add_children dir)
+  cmake_parse_arguments(C "" "" "ONLY" ${ARGN})
   file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()
   foreach(child ${children})
+    if(DEFINED C_ONLY AND NOT child IN_LIST C_ONLY)
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/${child}
        AND EXISTS ${CMAKE_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
       add_subdirectory(${dir}/${child})
@@ -25,12 +29,36 @@ function(vantor_add_test)
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     VANTOR_BINARY_DIR="${CMAKE_BINARY_DIR}" VANTOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each start costs seconds, and discovery would run the program at
+    # build time: one CTest test per program, its cases listed in the output.
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    return()
+  endif()
   # One variable only: the discovered tests' property list cannot carry a second one. The test
   # main sets the others (web engine sandbox, UTF-8 locale).
   gtest_discover_tests(${T_NAME}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# GoogleTest for a cross build: built from Debian's sources (package googletest) with the cross
+# compiler, under the names find_package(GTest) gives.
+set(VANTOR_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for a cross build")
+macro(vantor_cross_gtest)
+  if(NOT EXISTS ${VANTOR_GTEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "No GoogleTest sources at ${VANTOR_GTEST_SOURCE} (Debian: apt-get install googletest)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(${VANTOR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(lib gtest gmock)
+    if(NOT TARGET GTest::${lib})
+      add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+  endforeach()
+endmacro()
 
 # vantor_fuzz_run(TARGET NAME): the CTest test "fuzz.NAME" ('/' in NAME becomes '.') runs the
 # libFuzzer target for VANTOR_FUZZ_SECONDS (default 20) on its seed corpus (fuzz/NAME/corpus) and

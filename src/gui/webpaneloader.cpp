@@ -136,6 +136,12 @@ QWidget *CreateEngineView(QWidget *parent, QString *why)
         return nullptr;
     }
     TLoadedModule &m = Module();
+#ifdef VANTOR_NO_WEB_ENGINE
+    if (!m.tried) {
+        m.tried = true;
+        m.why = QStringLiteral(VANTOR_NO_WEB_ENGINE);
+    }
+#endif
     if (!m.tried) {
         m.tried = true;
         QStringList reasons;

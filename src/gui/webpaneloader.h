@@ -9,7 +9,8 @@
 //   3. the module folder the launcher was built for (VANTOR_MODULE_DIR)
 // So an operator's packed copy works wherever it is copied on a machine with the launcher
 // installed, and beside a "vantor-modules" folder anywhere. Without the module the pane shows
-// pages in the light text view, and a trace line says why.
+// pages in the light text view, and a trace line says why. A build without the engine
+// (VANTOR_WEBENGINE=OFF; the Windows build, until it has a WebView2 module) looks for none.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

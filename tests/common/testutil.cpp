@@ -14,6 +14,11 @@ QString BinDir()
     return QStringLiteral(VANTOR_BINARY_DIR_STR) + QStringLiteral("/bin");
 }
 
+QString Program(const QString &name)
+{
+    return BinDir() + QLatin1Char('/') + name + QStringLiteral(VANTOR_EXE_SUFFIX);
+}
+
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

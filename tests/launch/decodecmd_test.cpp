@@ -21,7 +21,7 @@ struct PackRun {
 PackRun Pack(const QStringList &args)
 {
     QProcess p;
-    p.start(testutil::BinDir() + QStringLiteral("/vantor-pack"), args);
+    p.start(testutil::Program(QStringLiteral("vantor-pack")), args);
     EXPECT_TRUE(p.waitForFinished(30000));
     return PackRun{p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
 }

@@ -89,7 +89,7 @@ protected:
     }
     void PutStub()
     {
-        ASSERT_TRUE(QFile::copy(testutil::BinDir() + QStringLiteral("/vantor-game-stub"), GameFile()));
+        ASSERT_TRUE(QFile::copy(testutil::Program(QStringLiteral("vantor-game-stub")), GameFile()));
         ASSERT_TRUE(QFile::setPermissions(GameFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 

@@ -50,7 +50,7 @@ protected:
         if (!reportFile.isEmpty())
             env.insert(QStringLiteral("VANTOR_GAME_REPORT"), reportFile);
         p.setProcessEnvironment(env);
-        p.start(testutil::BinDir() + QStringLiteral("/vantor-game-stub"), args);
+        p.start(testutil::Program(QStringLiteral("vantor-game-stub")), args);
         EXPECT_TRUE(p.waitForFinished(30000));
         StubRun r;
         r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -134,13 +134,13 @@ TEST_F(GameStub, RefusesMalformedInput)
 
 TEST(VersionNote, StubCarriesTheClientDescription)
 {
-    const auto note = ReadVersionNote(testutil::BinDir() + QStringLiteral("/vantor-game-stub"));
+    const auto note = ReadVersionNote(testutil::Program(QStringLiteral("vantor-game-stub")));
     ASSERT_TRUE(note);
     EXPECT_EQ(note->FileDescription, QStringLiteral("game Module"));
     EXPECT_TRUE(note->FileVersion.contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))))
         << note->FileVersion.toStdString();
     // The packaging tool carries none: it must never pass for the client.
-    EXPECT_FALSE(ReadVersionNote(testutil::BinDir() + QStringLiteral("/vantor-pack")));
+    EXPECT_FALSE(ReadVersionNote(testutil::Program(QStringLiteral("vantor-pack"))));
 }
 
 TEST(VersionNote, ReaderFindsOnlyWellFormedNotes)

@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <sys/stat.h>
-
 namespace fixture {
 namespace {
 
@@ -53,15 +51,20 @@ QByteArray RawDeflate(const QByteArray &in)
     return out;
 }
 
+// The file types of a zip entry's Unix mode: the format's values, whatever system writes it.
+constexpr uint32_t kUnixFolder = 0040000;
+constexpr uint32_t kUnixFile = 0100000;
+constexpr uint32_t kUnixLink = 0120000;
+
 uint32_t UnixMode(const ArchiveEntry &e)
 {
     switch (e.kind) {
     case EntryKind::Folder:
-        return S_IFDIR | (e.mode & 07777 ? e.mode : 0755);
+        return kUnixFolder | (e.mode & 07777 ? e.mode : 0755);
     case EntryKind::Symlink:
-        return S_IFLNK | 0777;
+        return kUnixLink | 0777;
     default:
-        return S_IFREG | e.mode;
+        return kUnixFile | e.mode;
     }
 }
 
