@@ -227,10 +227,10 @@ void TCatalogueRetrieval::DownLoadSrvList(const QString &Url)
     if (failedStage_ == TFailedStage::ServerList)
         failedStage_ = TFailedStage::None;
     const int fetch = ++listFetch_;
-    listJob_->Get(QNetworkRequest(QUrl(Url)));
     // Shown from the event loop, after the caller's own messages, as the worker thread of old did;
     // never after the list has arrived or its failure has been shown, or for a fetch a newer one
-    // replaced.
+    // replaced. Queued before the request starts: the network thread may answer it at once, and
+    // the answer's events must come after this one, however long this thread waits to run again.
     QMetaObject::invokeMethod(
         this,
         [this, fetch] {
@@ -238,6 +238,7 @@ void TCatalogueRetrieval::DownLoadSrvList(const QString &Url)
                 Show(mtNormal, QStringLiteral("开始请求服务器列表信息"));
         },
         Qt::QueuedConnection);
+    listJob_->Get(QNetworkRequest(QUrl(Url)));
 }
 
 void TCatalogueRetrieval::OnSrvListFetched()
