@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QThread>
 #include <QUrl>
@@ -99,6 +100,9 @@ TEST(LauncherProcess, AsRootTheWebPaneLoadsWithoutTheSandboxAndTheTerminalStaysQ
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root";
+    // The sanitized build leaves the engine out: there is nothing to start without a sandbox.
+    if (!QFileInfo::exists(QStringLiteral(VANTOR_BINARY_DIR "/lib/vantor/libvantor-webpane.so")))
+        GTEST_SKIP() << "built without the web engine's module";
     e2e::LauncherFixture fx;
     const QString page = fx.Dir() + QStringLiteral("/news.html");
     ASSERT_TRUE(testutil::WriteFile(
