@@ -81,6 +81,19 @@ QByteArray ShortPass(QByteArrayView iv, QByteArrayView data, const TKey &key)
     return out;
 }
 
+// Where the stolen blocks lie in `n` (9 or more) bytes: r bytes in the last, possibly partial
+// block (1..8), m bytes of plain CBC before the last two.
+struct TCtsSplit {
+    size_t r;
+    size_t m;
+};
+
+TCtsSplit CtsSplit(size_t n)
+{
+    const size_t r = n % kBlock == 0 ? kBlock : n % kBlock;
+    return {r, n - r - kBlock};
+}
+
 // CBC with ciphertext stealing, variant CS3 (the last two blocks always swapped, the last one cut to
 // the plaintext's length), for 9 bytes and more; the bytes on file were made that way.
 // With r the bytes of the last (possibly partial) block, 1..8, and m the bytes before the last
@@ -88,9 +101,7 @@ QByteArray ShortPass(QByteArrayView iv, QByteArrayView data, const TKey &key)
 // Y = E(X ^ (P_last zero-padded)), written as Y followed by the first r bytes of X.
 QByteArray CtsEncrypt(QByteArrayView iv, QByteArrayView data, const TKey &key)
 {
-    const size_t n = size_t(data.size());
-    const size_t r = n % kBlock == 0 ? kBlock : n % kBlock;
-    const size_t m = n - r - kBlock;
+    const auto [r, m] = CtsSplit(size_t(data.size()));
     QByteArray out(data.size(), Qt::Uninitialized);
     uint8_t *dst = Bytes(out);
     const uint8_t *src = Bytes(data);
@@ -113,9 +124,7 @@ QByteArray CtsEncrypt(QByteArrayView iv, QByteArrayView data, const TKey &key)
 // is those r bytes followed by the rest of D(Y); then P[m..m+8) = D(X) ^ C_prev.
 QByteArray CtsDecrypt(QByteArrayView iv, QByteArrayView data, const TKey &key)
 {
-    const size_t n = size_t(data.size());
-    const size_t r = n % kBlock == 0 ? kBlock : n % kBlock;
-    const size_t m = n - r - kBlock;
+    const auto [r, m] = CtsSplit(size_t(data.size()));
     QByteArray out(data.size(), Qt::Uninitialized);
     uint8_t *dst = Bytes(out);
     const uint8_t *src = Bytes(data);

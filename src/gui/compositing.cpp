@@ -17,7 +17,7 @@ namespace vantor {
 namespace {
 #ifdef VANTOR_HAVE_XCB
 // Some screen of the X server has a compositing manager: the owner of the selection
-// "_NET_WM_CM_S<screen>" (the freedesktop window manager specification) exists.
+// "_NET_WM_CM_S<screen>" (the freedesktop.org window manager hints) exists.
 bool X11Composited(xcb_connection_t *connection)
 {
     const xcb_setup_t *setup = xcb_get_setup(connection);
