@@ -2,6 +2,7 @@
 
 #include "base/trace.h"
 #include "platform/codepage.h"
+#include "platform/folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,14 +13,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <locale.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vantor {
 namespace {
@@ -28,71 +23,17 @@ constexpr size_t kReadBlock = 1 << 20;
 
 // Entry names are converted by libarchive through the locale's character set. The thread reads
 // them in a UTF-8 locale for the time of one archive, whatever the process's locale is; other
-// threads are not affected (uselocale is per thread).
-class TUtf8ThreadLocale {
-public:
-    explicit TUtf8ThreadLocale(const char *name = "C.UTF-8")
-    {
-        locale_ = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr));
-        if (locale_)
-            previous_ = uselocale(locale_);
-    }
-    ~TUtf8ThreadLocale()
-    {
-        if (locale_) {
-            uselocale(previous_);
-            freelocale(locale_);
-        }
-    }
-    bool Ok() const { return locale_ != locale_t(nullptr); }
-    TUtf8ThreadLocale(const TUtf8ThreadLocale &) = delete;
-    TUtf8ThreadLocale &operator=(const TUtf8ThreadLocale &) = delete;
-
-private:
-    locale_t locale_ = locale_t(nullptr);
-    locale_t previous_ = locale_t(nullptr);
-};
+// threads are not affected.
+using platform::TUtf8ThreadLocale;
 
 struct TArchiveCloser {
     void operator()(archive *a) const { archive_read_free(a); }
 };
 using TArchivePtr = std::unique_ptr<archive, TArchiveCloser>;
 
-class TFd {
-public:
-    explicit TFd(int fd = -1) : fd_(fd) {}
-    ~TFd() { Reset(); }
-    TFd(TFd &&o) noexcept : fd_(o.Release()) {}
-    TFd &operator=(TFd &&o) noexcept
-    {
-        if (this != &o) {
-            Reset();
-            fd_ = o.Release();
-        }
-        return *this;
-    }
-    int Get() const { return fd_; }
-    int Release()
-    {
-        const int f = fd_;
-        fd_ = -1;
-        return f;
-    }
-    void Reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-QString Errno(int e = errno)
-{
-    return QString::fromLocal8Bit(std::strerror(e));
-}
+using platform::TFileHandle;
+using platform::TFolderHandle;
+using platform::TFsFault;
 
 QString ArchiveError(archive *a)
 {
@@ -174,90 +115,72 @@ bool SafeParts(const QString &name, QStringList *parts, QString *why)
 
 // Opens (making it when missing) each folder of `parts` below `root`, never following a link.
 // Each folder it makes is appended to `made` (as its parts below `root`) when given.
-TFd OpenFolders(int root, const QStringList &parts, QString *error, QList<QStringList> *made = nullptr)
+TFolderHandle OpenFolders(const TFolderHandle &root, const QStringList &parts, QString *error,
+                          QList<QStringList> *made = nullptr)
 {
-    TFd current(::dup(root));
-    if (current.Get() < 0) {
-        *error = Errno();
-        return TFd();
-    }
+    TFolderHandle current = root.Duplicate(error);
+    if (!current.IsOpen())
+        return TFolderHandle();
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString &part = parts[i];
-        const QByteArray b = QFile::encodeName(part);
-        int fd = ::openat(current.Get(), b.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            if (::mkdirat(current.Get(), b.constData(), 0755) != 0) {
-                if (errno != EEXIST) {
-                    *error = QStringLiteral("cannot make folder %1: %2").arg(part, Errno());
-                    return TFd();
+        TFsFault fault = TFsFault::fsNone;
+        QString why;
+        TFolderHandle next = current.OpenFolder(part, &fault, &why);
+        if (!next.IsOpen() && fault == TFsFault::fsMissing) {
+            if (!current.MakeFolder(part, &fault, &why)) {
+                if (fault != TFsFault::fsExists) {
+                    *error = QStringLiteral("cannot make folder %1: %2").arg(part, why);
+                    return TFolderHandle();
                 }
             } else if (made) {
                 made->append(parts.mid(0, i + 1));
             }
-            fd = ::openat(current.Get(), b.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            next = current.OpenFolder(part, &fault, &why);
         }
-        if (fd < 0) {
-            // ELOOP/ENOTDIR: a link or a file where a folder belongs; nothing is written through it.
-            *error = QStringLiteral("cannot enter folder %1: %2").arg(part, Errno());
-            return TFd();
+        if (!next.IsOpen()) {
+            // A link or a file where a folder belongs; nothing is written through it.
+            *error = QStringLiteral("cannot enter folder %1: %2").arg(part, why);
+            return TFolderHandle();
         }
-        current = TFd(fd);
+        current = std::move(next);
     }
     return current;
 }
 
-mode_t ProcessUmask()
-{
-    static const mode_t mask = [] {
-        const mode_t m = ::umask(022);
-        ::umask(m);
-        return m;
-    }();
-    return mask;
-}
-
 // A fresh temporary file beside `base` in `folder`.
-TFd CreateTemporary(int folder, const QByteArray &base, QByteArray *tmpName, QString *error)
+TFileHandle CreateTemporary(const TFolderHandle &folder, const QString &base, QString *tmpName, QString *error)
 {
+    // Short enough that a long final name still fits NAME_MAX with it.
+    QString kept = base.left(200);
+    while (QFile::encodeName(kept).size() > 200) {
+        kept.chop(1);
+        if (!kept.isEmpty() && kept.back().isHighSurrogate())
+            kept.chop(1);
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        // Short enough that a long final name still fits NAME_MAX with it.
-        const QByteArray name =
-            ".vtmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + "-" + base.left(200);
-        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        const QString name = QStringLiteral(".vtmp-") +
+                             QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1Char('-') + kept;
+        TFsFault fault = TFsFault::fsNone;
+        QString why;
+        TFileHandle file = folder.CreateNew(name, &fault, &why);
+        if (file.IsOpen()) {
             *tmpName = name;
-            return TFd(fd);
+            return file;
         }
-        if (errno != EEXIST) {
-            *error = QStringLiteral("cannot create a temporary file: %1").arg(Errno());
-            return TFd();
+        if (fault != TFsFault::fsExists) {
+            *error = QStringLiteral("cannot create a temporary file: %1").arg(why);
+            return TFileHandle();
         }
     }
     *error = QStringLiteral("cannot create a temporary file");
-    return TFd();
-}
-
-bool WriteAll(int fd, const char *data, size_t size, int64_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-        offset += n;
-    }
-    return true;
+    return TFileHandle();
 }
 
 // A file written under a temporary name in its folder, waiting for its final name.
 struct TStaged {
     QStringList folder; // below the target folder
-    QByteArray tmp;
-    QByteArray base;
+    QString tmp;
+    QString base;
 };
 
 // Extracts the entries of one archive: every file is staged first and takes its final name
@@ -265,7 +188,7 @@ struct TStaged {
 // header, a bad checksum, a full disk, a refused entry) installs nothing of itself.
 struct TExtractor {
     archive *a;
-    int root;
+    const TFolderHandle &root;
     const TExtractHooks &hooks;
     QString *error;
     std::vector<TStaged> staged;
@@ -275,15 +198,19 @@ struct TExtractor {
 
     bool File(archive_entry *e, const QString &name, const QStringList &parts)
     {
-        TFd folder = OpenFolders(root, parts.mid(0, parts.size() - 1), error, &made);
-        if (folder.Get() < 0)
+        TFolderHandle folder = OpenFolders(root, parts.mid(0, parts.size() - 1), error, &made);
+        if (!folder.IsOpen())
             return false;
-        const QByteArray base = QFile::encodeName(parts.last());
-        QByteArray tmp;
-        TFd out = CreateTemporary(folder.Get(), base, &tmp, error);
-        if (out.Get() < 0)
+        const QString base = parts.last();
+        QString tmp;
+        TFileHandle out = CreateTemporary(folder, base, &tmp, error);
+        if (!out.IsOpen())
             return false;
-        auto discard = [&] { ::unlinkat(folder.Get(), tmp.constData(), 0); };
+        // Closed first: Windows removes no file that is still open.
+        auto discard = [&] {
+            out = TFileHandle();
+            folder.RemoveFile(tmp);
+        };
 
         // The header's size is only a claim: it paces the progress, and the entry must turn out
         // to hold exactly that many bytes.
@@ -324,8 +251,8 @@ struct TExtractor {
                 *error = QStringLiteral("%1: data at %2 where %3 bytes were written").arg(name).arg(offset).arg(written);
                 return false;
             }
-            if (!WriteAll(out.Get(), static_cast<const char *>(block), length, written)) {
-                const QString why = Errno();
+            QString why;
+            if (!out.WriteAt(static_cast<const char *>(block), length, written, &why)) {
                 discard();
                 *error = QStringLiteral("cannot write %1: %2").arg(name, why);
                 return false;
@@ -338,13 +265,10 @@ struct TExtractor {
             *error = QStringLiteral("%1: holds %2 bytes where its header says %3").arg(name).arg(written).arg(size);
             return false;
         }
-        ::fchmod(out.Get(), mode_t(archive_entry_perm(e)) & 0777 & ~ProcessUmask());
-        if (archive_entry_mtime_is_set(e)) {
-            const timespec times[2] = {{0, UTIME_OMIT}, {archive_entry_mtime(e), archive_entry_mtime_nsec(e)}};
-            ::futimens(out.Get(), times);
-        }
-        if (::close(out.Release()) != 0) {
-            const QString why = Errno();
+        out.SetPermissions(unsigned(archive_entry_perm(e)));
+        if (archive_entry_mtime_is_set(e))
+            out.SetModified(archive_entry_mtime(e), archive_entry_mtime_nsec(e));
+        if (QString why; !out.Close(&why)) {
             discard();
             *error = QStringLiteral("cannot write %1: %2").arg(name, why);
             return false;
@@ -361,13 +285,11 @@ struct TExtractor {
     {
         for (std::size_t i = 0; i < staged.size(); ++i) {
             const TStaged &s = staged[i];
-            TFd folder = OpenFolders(root, s.folder, error);
-            if (folder.Get() < 0 ||
-                ::renameat(folder.Get(), s.tmp.constData(), folder.Get(), s.base.constData()) != 0) {
-                if (folder.Get() >= 0) {
-                    const QString why = Errno();
-                    *error = QStringLiteral("cannot replace %1: %2").arg(QFile::decodeName(s.base), why);
-                }
+            TFolderHandle folder = OpenFolders(root, s.folder, error);
+            QString why;
+            if (!folder.IsOpen() || !folder.Rename(s.tmp, s.base, &why)) {
+                if (folder.IsOpen())
+                    *error = QStringLiteral("cannot replace %1: %2").arg(s.base, why);
                 staged.erase(staged.begin(), staged.begin() + qsizetype(i));
                 Discard();
                 return false;
@@ -382,17 +304,17 @@ struct TExtractor {
     {
         for (const TStaged &s : staged) {
             QString ignored;
-            TFd folder = OpenFolders(root, s.folder, &ignored);
-            if (folder.Get() >= 0)
-                ::unlinkat(folder.Get(), s.tmp.constData(), 0);
+            TFolderHandle folder = OpenFolders(root, s.folder, &ignored);
+            if (folder.IsOpen())
+                folder.RemoveFile(s.tmp);
         }
         staged.clear();
         for (qsizetype i = made.size() - 1; i >= 0; --i) {
             const QStringList &parts = made[i];
             QString ignored;
-            TFd parent = OpenFolders(root, parts.mid(0, parts.size() - 1), &ignored);
-            if (parent.Get() >= 0)
-                ::unlinkat(parent.Get(), QFile::encodeName(parts.last()).constData(), AT_REMOVEDIR);
+            TFolderHandle parent = OpenFolders(root, parts.mid(0, parts.size() - 1), &ignored);
+            if (parent.IsOpen())
+                parent.RemoveFolder(parts.last());
         }
         made.clear();
     }
@@ -416,8 +338,8 @@ struct TExtractor {
         }
         const auto type = archive_entry_filetype(e);
         if (type == AE_IFDIR) {
-            TFd folder = OpenFolders(root, parts, error, &made);
-            return folder.Get() >= 0;
+            TFolderHandle folder = OpenFolders(root, parts, error, &made);
+            return folder.IsOpen();
         }
         if (type != AE_IFREG && type != 0) {
             *error = QStringLiteral("refused entry \"%1\": not a file or folder").arg(name);
@@ -514,15 +436,15 @@ bool ExtractArchive(const QString &path, TArchiveKind kind, const QString &folde
         why = QStringLiteral("cannot make folder %1").arg(folder);
         return false;
     }
-    const QByteArray rootName = QFile::encodeName(folder);
-    TFd root(::open(rootName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root.Get() < 0) {
-        why = QStringLiteral("cannot open folder %1: %2").arg(folder, Errno());
+    QString rootWhy;
+    const TFolderHandle root = TFolderHandle::Open(folder, &rootWhy);
+    if (!root.IsOpen()) {
+        why = QStringLiteral("cannot open folder %1: %2").arg(folder, rootWhy);
         return false;
     }
     if (hooks.OnStart)
         hooks.OnStart();
-    TExtractor x{a.get(), root.Get(), hooks, &why, {}, {}};
+    TExtractor x{a.get(), root, hooks, &why, {}, {}};
     for (;;) {
         archive_entry *e = nullptr;
         const int r = archive_read_next_header(a.get(), &e);
