@@ -274,7 +274,7 @@ std::optional<qint64> PlainLauncherSize(const QString &path, QString *error)
     // Repacking: the launcher as built is cut out again. A wrong cut would throw the program
     // away, so the stored size must agree with everything else the copy says about itself.
     vantor::RecordLocation where;
-    const auto record = vantor::ReadRecordFile(path, &why, &where, false);
+    const auto record = vantor::ReadRecordFile(path, &why, &where);
     if (!record) {
         Fail(error, QStringLiteral("%1 carries an identity record that cannot be read (%2); pack the plain "
                                    "launcher instead")
@@ -367,7 +367,7 @@ std::optional<Inspection> InspectLauncher(const QString &path, QString *error)
         return std::nullopt;
     }
     vantor::RecordLocation where;
-    auto rec = vantor::ReadRecordFile(path, error, &where, false);
+    auto rec = vantor::ReadRecordFile(path, error, &where);
     if (!rec)
         return std::nullopt;
     Inspection r;
