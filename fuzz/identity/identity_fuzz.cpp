@@ -36,7 +36,7 @@ void FuzzLauncherFile(const QByteArray &bytes)
 
     (void)vantor::ComputeTrailerDistance(file);
     vantor::RecordLocation where;
-    const auto record = vantor::ReadRecordFrom(file, &why, &where, false);
+    const auto record = vantor::ReadRecordFrom(file, &why, &where);
     if (!record) {
         Require(!why.isEmpty());
         return;

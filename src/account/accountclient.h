@@ -42,8 +42,6 @@ public:
     void SetSignKey(const QString &key) { FSignKey = key; }
     // The document limits by default (a stalled service fails after the time-outs).
     void SetLimits(const http::THttpLimits &limits) { FLimits = limits; }
-    // LocalDeviceInfo() unless set.
-    void SetDeviceInfo(const TDeviceInfo &device) { FDevice = device; }
 
     const TExecutableStructure &Record() const { return FRecord; }
     TLoginState &Login() { return FState.Login; }

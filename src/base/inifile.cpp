@@ -15,22 +15,22 @@ bool SameName(const QString &a, const QString &b)
 constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024; // settings files are tiny; refuse to slurp junk
 } // namespace
 
-TIniFile::TIniFile(QString path) : path_(std::move(path))
+TIniFile::TIniFile(QString path) : FPath(std::move(path))
 {
     Load();
 }
 
 bool TIniFile::Exists() const
 {
-    return exists_;
+    return FExists;
 }
 
 void TIniFile::Load()
 {
-    lines_.clear();
-    QFile f(path_);
-    exists_ = QFileInfo(path_).isFile();
-    if (!exists_ || !f.open(QIODevice::ReadOnly))
+    FLines.clear();
+    QFile f(FPath);
+    FExists = QFileInfo(FPath).isFile();
+    if (!FExists || !f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.read(kMaxIniBytes);
     QString text = platform::FromAnsi(bytes);
@@ -59,14 +59,14 @@ void TIniFile::Load()
             if (line.key.isEmpty())
                 line.key.clear();
         }
-        lines_.push_back(std::move(line));
+        FLines.push_back(std::move(line));
     }
 }
 
 int TIniFile::FindKey(const QString &section, const QString &key) const
 {
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (!lines_[i].key.isEmpty() && SameName(lines_[i].section, section) && SameName(lines_[i].key, key))
+    for (size_t i = 0; i < FLines.size(); ++i)
+        if (!FLines[i].key.isEmpty() && SameName(FLines[i].section, section) && SameName(FLines[i].key, key))
             return int(i);
     return -1;
 }
@@ -75,14 +75,14 @@ int TIniFile::FindSectionEnd(const QString &section) const
 {
     int end = -1;
     bool inside = false;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].isSection) {
-            inside = SameName(lines_[i].section, section);
+    for (size_t i = 0; i < FLines.size(); ++i) {
+        if (FLines[i].isSection) {
+            inside = SameName(FLines[i].section, section);
             if (inside)
                 end = int(i) + 1;
             continue;
         }
-        if (inside && !lines_[i].raw.trimmed().isEmpty())
+        if (inside && !FLines[i].raw.trimmed().isEmpty())
             end = int(i) + 1;
     }
     return end;
@@ -93,7 +93,7 @@ std::optional<QString> TIniFile::Value(const QString &section, const QString &ke
     const int i = FindKey(section, key);
     if (i < 0)
         return std::nullopt;
-    return lines_[size_t(i)].value;
+    return FLines[size_t(i)].value;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
@@ -123,8 +123,8 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const int i = FindKey(section, key);
     if (i >= 0) {
-        lines_[size_t(i)].value = clean;
-        lines_[size_t(i)].raw.clear();
+        FLines[size_t(i)].value = clean;
+        FLines[size_t(i)].raw.clear();
         return;
     }
     Line line;
@@ -133,16 +133,16 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     line.value = clean;
     int end = FindSectionEnd(section);
     if (end < 0) {
-        if (!lines_.empty() && !lines_.back().raw.trimmed().isEmpty())
-            lines_.push_back(Line{});
+        if (!FLines.empty() && !FLines.back().raw.trimmed().isEmpty())
+            FLines.push_back(Line{});
         Line head;
         head.isSection = true;
         head.section = section;
         head.raw = QLatin1Char('[') + section + QLatin1Char(']');
-        lines_.push_back(head);
-        end = int(lines_.size());
+        FLines.push_back(head);
+        end = int(FLines.size());
     }
-    lines_.insert(lines_.begin() + end, std::move(line));
+    FLines.insert(FLines.begin() + end, std::move(line));
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -158,13 +158,13 @@ void TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 bool TIniFile::Flush()
 {
     QString text;
-    for (const Line &l : lines_) {
+    for (const Line &l : FLines) {
         text += l.key.isEmpty() ? l.raw : l.key + QLatin1Char('=') + l.value;
         text += QStringLiteral("\r\n");
     }
-    if (!platform::WriteFileWhole(path_, platform::ToAnsi(text)))
+    if (!platform::WriteFileWhole(FPath, platform::ToAnsi(text)))
         return false;
-    exists_ = true;
+    FExists = true;
     return true;
 }
 

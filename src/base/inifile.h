@@ -30,7 +30,7 @@ public:
     // Writes the buffered lines back. False when the file cannot be written.
     bool Flush();
 
-    const QString &Path() const { return path_; }
+    const QString &Path() const { return FPath; }
 
 private:
     struct Line {
@@ -44,9 +44,9 @@ private:
     int FindKey(const QString &section, const QString &key) const;
     int FindSectionEnd(const QString &section) const; // index after the section's last line, -1 if absent
 
-    QString path_;
-    bool exists_ = false;
-    std::vector<Line> lines_;
+    QString FPath;
+    bool FExists = false;
+    std::vector<Line> FLines;
 };
 
 } // namespace vantor

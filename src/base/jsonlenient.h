@@ -30,10 +30,6 @@ inline QString TextOf(const QJsonObject &o, QLatin1StringView key)
 {
     return Text(o.value(key));
 }
-inline qint64 Int64Of(const QJsonObject &o, QLatin1StringView key)
-{
-    return Int64(o.value(key));
-}
 inline int Int32Of(const QJsonObject &o, QLatin1StringView key)
 {
     return Int32(o.value(key));

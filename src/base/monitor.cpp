@@ -9,7 +9,7 @@ namespace vantor {
 namespace {
 qint64 MonoNow()
 {
-    static QElapsedTimer t = [] {
+    static const QElapsedTimer t = [] {
         QElapsedTimer e;
         e.start();
         return e;
@@ -20,43 +20,43 @@ qint64 MonoNow()
 
 TDMKernelMonitor::TDMKernelMonitor(QObject *parent) : QObject(parent)
 {
-    mono_ = MonoNow;
-    wall_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    timer_.setInterval(2000);
-    connect(&timer_, &QTimer::timeout, this, &TDMKernelMonitor::Check);
+    FMono = MonoNow;
+    FWall = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    FTimer.setInterval(2000);
+    connect(&FTimer, &QTimer::timeout, this, &TDMKernelMonitor::Check);
 }
 
 void TDMKernelMonitor::SetClocks(std::function<qint64()> monotonic, std::function<qint64()> wall)
 {
-    mono_ = std::move(monotonic);
-    wall_ = std::move(wall);
-    lastMono_ = mono_();
-    lastWall_ = wall_();
+    FMono = std::move(monotonic);
+    FWall = std::move(wall);
+    FLastMono = FMono();
+    FLastWall = FWall();
 }
 
 void TDMKernelMonitor::SetActive(bool on)
 {
-    if (on == timer_.isActive())
+    if (on == FTimer.isActive())
         return;
     if (on) {
-        lastMono_ = mono_();
-        lastWall_ = wall_();
-        timer_.start();
+        FLastMono = FMono();
+        FLastWall = FWall();
+        FTimer.start();
     } else {
-        timer_.stop();
+        FTimer.stop();
     }
 }
 
 int TDMKernelMonitor::Check()
 {
-    const qint64 mono = mono_(), wall = wall_();
-    const qint64 dm = mono - lastMono_, dw = wall - lastWall_;
-    lastMono_ = mono;
-    lastWall_ = wall;
+    const qint64 mono = FMono(), wall = FWall();
+    const qint64 dm = mono - FLastMono, dw = wall - FLastWall;
+    FLastMono = mono;
+    FLastWall = wall;
     // A speed tool makes the process's clock run ahead of the wall clock. The other way round is
     // normal: the monotonic clock stands still during suspend, and the wall clock may be set back
     // or stepped by time synchronisation.
-    if (dw <= 0 || dm < 200 || double(dm) <= double(dw) * maxRatio_)
+    if (dw <= 0 || dm < 200 || double(dm) <= double(dw) * FMaxRatio)
         return 0;
     Trace(QStringLiteral("时钟偏差 单调:%1ms 系统:%2ms").arg(dm).arg(dw));
     emit MonitorEvent(kSpeedEvent);

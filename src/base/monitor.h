@@ -18,10 +18,10 @@ public:
 
     // Clocks in milliseconds; replaceable for tests.
     void SetClocks(std::function<qint64()> monotonic, std::function<qint64()> wall);
-    void SetInterval(int ms) { timer_.setInterval(ms); }
-    void SetMaxRatio(double ratio) { maxRatio_ = ratio; }
+    void SetInterval(int ms) { FTimer.setInterval(ms); }
+    void SetMaxRatio(double ratio) { FMaxRatio = ratio; }
 
-    bool Active() const { return timer_.isActive(); }
+    bool Active() const { return FTimer.isActive(); }
     void SetActive(bool on);
 
     // One check against the previous one (the timer calls it). Returns the reported code or 0.
@@ -31,10 +31,10 @@ signals:
     void MonitorEvent(int code);
 
 private:
-    QTimer timer_;
-    std::function<qint64()> mono_, wall_;
-    qint64 lastMono_ = 0, lastWall_ = 0;
-    double maxRatio_ = 1.5;
+    QTimer FTimer;
+    std::function<qint64()> FMono, FWall;
+    qint64 FLastMono = 0, FLastWall = 0;
+    double FMaxRatio = 1.5;
 };
 
 } // namespace vantor

@@ -47,15 +47,15 @@ public:
     // False once the total is past kMaxTreeBytes.
     bool Charge(qint64 bytes)
     {
-        used_ += bytes;
-        return used_ <= kMaxTreeBytes;
+        FUsed += bytes;
+        return FUsed <= kMaxTreeBytes;
     }
-    qint64 Used() const { return used_; }
+    qint64 Used() const { return FUsed; }
     // The reason given when a tree is refused.
     static QString Refusal();
 
 private:
-    qint64 used_ = 0;
+    qint64 FUsed = 0;
 };
 
 struct StreamError {

@@ -23,10 +23,10 @@ struct Damage {
 
 class Cursor {
 public:
-    explicit Cursor(QByteArrayView data) : data_(data) {}
+    explicit Cursor(QByteArrayView data) : FData(data) {}
 
-    qsizetype pos() const { return pos_; }
-    qsizetype remaining() const { return data_.size() - pos_; }
+    qsizetype pos() const { return FPos; }
+    qsizetype remaining() const { return FData.size() - FPos; }
 
     [[noreturn]] void fail(qsizetype at, const QString &reason) const { throw Damage{at, reason}; }
 
@@ -34,16 +34,16 @@ public:
     const char *take(qsizetype n, const char *what)
     {
         if (n < 0 || n > remaining())
-            fail(pos_, QStringLiteral("%1 needs %2 bytes, %3 left").arg(QLatin1String(what)).arg(n).arg(remaining()));
-        const char *p = data_.data() + pos_;
-        pos_ += n;
+            fail(FPos, QStringLiteral("%1 needs %2 bytes, %3 left").arg(QLatin1String(what)).arg(n).arg(remaining()));
+        const char *p = FData.data() + FPos;
+        FPos += n;
         return p;
     }
 
     quint8 peek(const char *what)
     {
         const char *p = take(1, what);
-        --pos_;
+        --FPos;
         return static_cast<quint8>(*p);
     }
     quint8 u8(const char *what) { return static_cast<quint8>(*take(1, what)); }
@@ -59,7 +59,7 @@ public:
 
     QByteArray bytes(qint64 n, const char *what)
     {
-        const qsizetype at = pos_;
+        const qsizetype at = FPos;
         if (n < 0 || n > remaining())
             fail(at, QStringLiteral("%1 of %2 bytes runs past the end (%3 left)")
                          .arg(QLatin1String(what))
@@ -76,100 +76,100 @@ public:
     }
 
 private:
-    QByteArrayView data_;
-    qsizetype pos_ = 0;
+    QByteArrayView FData;
+    qsizetype FPos = 0;
 };
 
 class Reader {
 public:
-    Reader(QByteArrayView stream, StreamVisitor &visitor) : in_(stream), visitor_(visitor) {}
+    Reader(QByteArrayView stream, StreamVisitor &visitor) : FIn(stream), FVisitor(visitor) {}
 
     void run()
     {
-        const char *sig = in_.take(kSignatureSize, "signature");
+        const char *sig = FIn.take(kSignatureSize, "signature");
         if (std::memcmp(sig, kStreamSignature, kSignatureSize) != 0)
-            in_.fail(0, QStringLiteral("no \"TPF0\" signature"));
+            FIn.fail(0, QStringLiteral("no \"TPF0\" signature"));
         readObject(0, true);
     }
 
 private:
     void charge(qsizetype at, qint64 bytes)
     {
-        if (!budget_.Charge(bytes))
-            in_.fail(at, TreeBudget::Refusal());
+        if (!FBudget.Charge(bytes))
+            FIn.fail(at, TreeBudget::Refusal());
     }
 
     void checkDepth(int depth, qsizetype at)
     {
         if (depth > kMaxNesting)
-            in_.fail(at, QStringLiteral("nesting deeper than %1 levels").arg(kMaxNesting));
+            FIn.fail(at, QStringLiteral("nesting deeper than %1 levels").arg(kMaxNesting));
     }
 
     void readObject(int depth, bool report)
     {
-        const qsizetype start = in_.pos();
+        const qsizetype start = FIn.pos();
         checkDepth(depth, start);
         charge(start, TreeCost::kObject);
         Object header;
-        const quint8 first = in_.peek("object");
+        const quint8 first = FIn.peek("object");
         if ((first & kPrefixMask) == kPrefixMask) {
-            in_.u8("object prefix");
+            FIn.u8("object prefix");
             header.flags = first & 0x0F;
             header.explicitPrefix = header.flags == 0;
             if (header.flags & Object::ffChildPos) {
-                const qsizetype at = in_.pos();
+                const qsizetype at = FIn.pos();
                 Value pos = readValue(depth + 1);
                 if (pos.type != ValueType::vaInt8 && pos.type != ValueType::vaInt16 && pos.type != ValueType::vaInt32)
-                    in_.fail(at, QStringLiteral("child position is %1, not an integer")
+                    FIn.fail(at, QStringLiteral("child position is %1, not an integer")
                                      .arg(QLatin1String(ValueTypeName(pos.type))));
                 header.childPos = std::move(pos);
             }
         }
-        const qsizetype classAt = in_.pos();
-        header.className = in_.shortString("class name");
+        const qsizetype classAt = FIn.pos();
+        header.className = FIn.shortString("class name");
         if (header.className.isEmpty())
-            in_.fail(classAt, QStringLiteral("empty class name"));
-        header.name = in_.shortString("object name");
+            FIn.fail(classAt, QStringLiteral("empty class name"));
+        header.name = FIn.shortString("object name");
 
-        report = report && visitor_.beginObject(header, depth);
-        while (in_.peek("property list") != kEndOfList) {
-            charge(in_.pos(), TreeCost::kProperty);
+        report = report && FVisitor.beginObject(header, depth);
+        while (FIn.peek("property list") != kEndOfList) {
+            charge(FIn.pos(), TreeCost::kProperty);
             Property p;
-            p.name = in_.shortString("property name");
+            p.name = FIn.shortString("property name");
             p.value = readValue(depth + 1);
             if (report)
-                visitor_.property(std::move(p));
+                FVisitor.property(std::move(p));
         }
-        in_.u8("end of properties");
-        while (in_.peek("child list") != kEndOfList)
+        FIn.u8("end of properties");
+        while (FIn.peek("child list") != kEndOfList)
             readObject(depth + 1, report);
-        in_.u8("end of children");
+        FIn.u8("end of children");
         if (report)
-            visitor_.endObject();
+            FVisitor.endObject();
     }
 
     std::vector<Property> readItemProperties(int depth)
     {
         std::vector<Property> props;
-        while (in_.peek("item properties") != kEndOfList) {
-            charge(in_.pos(), TreeCost::kProperty);
+        while (FIn.peek("item properties") != kEndOfList) {
+            charge(FIn.pos(), TreeCost::kProperty);
             Property p;
-            p.name = in_.shortString("property name");
+            p.name = FIn.shortString("property name");
             p.value = readValue(depth + 1);
             props.push_back(std::move(p));
         }
-        in_.u8("end of item");
+        FIn.u8("end of item");
         return props;
     }
 
     Value readValue(int depth)
     {
-        const qsizetype at = in_.pos();
+        const qsizetype at = FIn.pos();
         checkDepth(depth, at);
         charge(at, TreeCost::kValue);
-        const quint8 t = in_.u8("value type");
+        const quint8 t = FIn.u8("value type");
         if (t > kLastValueType)
-            in_.fail(at, QStringLiteral("unknown value type %1").arg(t));
+            FIn.fail(at, QStringLiteral("unknown value type %1").arg(t));
         Value v;
         v.type = static_cast<ValueType>(t);
         switch (v.type) {
@@ -179,54 +179,54 @@ private:
         case ValueType::vaNil:
             break;
         case ValueType::vaList:
-            while (in_.peek("list") != kEndOfList)
+            while (FIn.peek("list") != kEndOfList)
                 v.list.push_back(readValue(depth + 1));
-            in_.u8("end of list");
+            FIn.u8("end of list");
             break;
         case ValueType::vaInt8:
-            v.integer = in_.little<qint8>("vaInt8");
+            v.integer = FIn.little<qint8>("vaInt8");
             break;
         case ValueType::vaInt16:
-            v.integer = in_.little<qint16>("vaInt16");
+            v.integer = FIn.little<qint16>("vaInt16");
             break;
         case ValueType::vaInt32:
-            v.integer = in_.little<qint32>("vaInt32");
+            v.integer = FIn.little<qint32>("vaInt32");
             break;
         case ValueType::vaInt64:
-            v.integer = in_.little<qint64>("vaInt64");
+            v.integer = FIn.little<qint64>("vaInt64");
             break;
         case ValueType::vaCurrency:
-            v.integer = in_.little<qint64>("vaCurrency");
+            v.integer = FIn.little<qint64>("vaCurrency");
             break;
         case ValueType::vaExtended:
-            v.raw = in_.bytes(kExtendedSize, "vaExtended");
+            v.raw = FIn.bytes(kExtendedSize, "vaExtended");
             break;
         case ValueType::vaSingle:
-            v.raw = in_.bytes(kFloatSize, "vaSingle");
+            v.raw = FIn.bytes(kFloatSize, "vaSingle");
             break;
         case ValueType::vaDate:
         case ValueType::vaDouble:
-            v.raw = in_.bytes(kDoubleSize, ValueTypeName(v.type));
+            v.raw = FIn.bytes(kDoubleSize, ValueTypeName(v.type));
             break;
         case ValueType::vaString:
         case ValueType::vaIdent:
-            v.bytes = in_.shortString(ValueTypeName(v.type));
+            v.bytes = FIn.shortString(ValueTypeName(v.type));
             break;
         case ValueType::vaLString:
         case ValueType::vaUTF8String:
         case ValueType::vaBinary: {
-            const quint32 n = in_.little<quint32>("length");
-            v.bytes = in_.bytes(n, ValueTypeName(v.type));
+            const quint32 n = FIn.little<quint32>("length");
+            v.bytes = FIn.bytes(n, ValueTypeName(v.type));
             break;
         }
         case ValueType::vaWString: {
-            const qsizetype lengthAt = in_.pos();
-            const quint32 n = in_.little<quint32>("length");
-            if (qint64(n) * 2 > in_.remaining())
-                in_.fail(lengthAt, QStringLiteral("vaWString of %1 characters runs past the end (%2 bytes left)")
+            const qsizetype lengthAt = FIn.pos();
+            const quint32 n = FIn.little<quint32>("length");
+            if (qint64(n) * 2 > FIn.remaining())
+                FIn.fail(lengthAt, QStringLiteral("vaWString of %1 characters runs past the end (%2 bytes left)")
                                        .arg(n)
-                                       .arg(in_.remaining()));
-            const auto *p = reinterpret_cast<const unsigned char *>(in_.take(qsizetype(n) * 2, "vaWString"));
+                                       .arg(FIn.remaining()));
+            const auto *p = reinterpret_cast<const unsigned char *>(FIn.take(qsizetype(n) * 2, "vaWString"));
             v.wide.resize(n);
             for (quint32 i = 0; i < n; ++i)
                 v.wide[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
@@ -234,8 +234,8 @@ private:
         }
         case ValueType::vaSet:
             for (;;) {
-                const qsizetype elementAt = in_.pos();
-                QByteArray element = in_.shortString("set element");
+                const qsizetype elementAt = FIn.pos();
+                QByteArray element = FIn.shortString("set element");
                 if (element.isEmpty())
                     break;
                 charge(elementAt, TreeCost::kSetElement);
@@ -243,29 +243,29 @@ private:
             }
             break;
         case ValueType::vaCollection:
-            while (in_.peek("collection") != kEndOfList) {
-                charge(in_.pos(), TreeCost::kItem);
+            while (FIn.peek("collection") != kEndOfList) {
+                charge(FIn.pos(), TreeCost::kItem);
                 CollectionItem item;
-                const quint8 next = in_.peek("collection item");
+                const quint8 next = FIn.peek("collection item");
                 if (next == quint8(ValueType::vaInt8) || next == quint8(ValueType::vaInt16) ||
                     next == quint8(ValueType::vaInt32))
                     item.order = readValue(depth + 1);
-                const qsizetype listAt = in_.pos();
-                if (in_.u8("collection item") != quint8(ValueType::vaList))
-                    in_.fail(listAt, QStringLiteral("collection item does not start with vaList"));
+                const qsizetype listAt = FIn.pos();
+                if (FIn.u8("collection item") != quint8(ValueType::vaList))
+                    FIn.fail(listAt, QStringLiteral("collection item does not start with vaList"));
                 checkDepth(depth + 1, listAt);
                 item.properties = readItemProperties(depth + 1);
                 v.items.push_back(std::move(item));
             }
-            in_.u8("end of collection");
+            FIn.u8("end of collection");
             break;
         }
         return v;
     }
 
-    Cursor in_;
-    StreamVisitor &visitor_;
-    TreeBudget budget_;
+    Cursor FIn;
+    StreamVisitor &FVisitor;
+    TreeBudget FBudget;
 };
 
 // Builds the tree; on damage the objects still open are folded into their parents, so what was
@@ -274,36 +274,36 @@ class TreeBuilder : public StreamVisitor {
 public:
     bool beginObject(const Object &header, int) override
     {
-        stack_.push_back(header);
+        FStack.push_back(header);
         return true;
     }
-    void property(Property &&property) override { stack_.back().properties.push_back(std::move(property)); }
+    void property(Property &&property) override { FStack.back().properties.push_back(std::move(property)); }
     void endObject() override { close(); }
 
     std::optional<Object> finish()
     {
-        while (stack_.size() > 1)
+        while (FStack.size() > 1)
             close();
-        if (!stack_.empty()) {
-            root_ = std::move(stack_.back());
-            stack_.clear();
+        if (!FStack.empty()) {
+            FRoot = std::move(FStack.back());
+            FStack.clear();
         }
-        return std::move(root_);
+        return std::move(FRoot);
     }
 
 private:
     void close()
     {
-        Object done = std::move(stack_.back());
-        stack_.pop_back();
-        if (stack_.empty())
-            root_ = std::move(done);
+        Object done = std::move(FStack.back());
+        FStack.pop_back();
+        if (FStack.empty())
+            FRoot = std::move(done);
         else
-            stack_.back().children.push_back(std::move(done));
+            FStack.back().children.push_back(std::move(done));
     }
 
-    std::vector<Object> stack_;
-    std::optional<Object> root_;
+    std::vector<Object> FStack;
+    std::optional<Object> FRoot;
 };
 
 } // namespace

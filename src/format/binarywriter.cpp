@@ -13,7 +13,7 @@ struct Refusal {
 class Writer {
 public:
     QByteArray out;
-    TreeBudget budget_;
+    TreeBudget FBudget;
 
     void object(const Object &o, int depth)
     {
@@ -50,7 +50,7 @@ private:
     // Bounded like the reader, so that whatever is written reads back.
     void charge(qint64 bytes)
     {
-        if (!budget_.Charge(bytes))
+        if (!FBudget.Charge(bytes))
             refuse(TreeBudget::Refusal());
     }
 

@@ -50,9 +50,6 @@ const std::array<RecordField, 21> kRecordFields = {{
 #undef INT_FIELD
 
 namespace {
-qint64 g_cachedDistance = 0;
-bool g_distanceComputed = false;
-
 quint32 Le32(const char *p)
 {
     return qFromLittleEndian<quint32>(p);
@@ -180,23 +177,7 @@ qint64 ComputeTrailerDistance(QIODevice &file)
     return 0;
 }
 
-qint64 FindInfoTrailer(QIODevice &file)
-{
-    if (g_cachedDistance != 0)
-        return g_cachedDistance;
-    g_cachedDistance = ComputeTrailerDistance(file);
-    g_distanceComputed = true;
-    return g_cachedDistance;
-}
-
-void ResetTrailerCache()
-{
-    g_cachedDistance = 0;
-    g_distanceComputed = false;
-}
-
-std::optional<TExecutableStructure> ReadRecordFile(const QString &path, QString *error, RecordLocation *where,
-                                                   bool useCache)
+std::optional<TExecutableStructure> ReadRecordFile(const QString &path, QString *error, RecordLocation *where)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -206,22 +187,17 @@ std::optional<TExecutableStructure> ReadRecordFile(const QString &path, QString 
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
-    return ReadRecordFrom(f, error, where, useCache);
+    return ReadRecordFrom(f, error, where);
 }
 
-std::optional<TExecutableStructure> ReadRecordFrom(QIODevice &f, QString *error, RecordLocation *where, bool useCache)
+std::optional<TExecutableStructure> ReadRecordFrom(QIODevice &f, QString *error, RecordLocation *where)
 {
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    qint64 distance = 0;
-    if (useCache) {
-        distance = g_distanceComputed ? g_cachedDistance : FindInfoTrailer(f);
-    } else {
-        distance = ComputeTrailerDistance(f);
-    }
+    const qint64 distance = ComputeTrailerDistance(f);
     const qint64 trailerPos = f.size() - kTrailerSize - distance;
     const qint64 recordPos = trailerPos - kRecordFileSize;
     if (recordPos < 0)

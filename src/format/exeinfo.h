@@ -71,11 +71,9 @@ TExecutableStructure RecordFromBytes(QByteArrayView bytes); // needs >= kRecordS
 QByteArray RecordToBytes(const TExecutableStructure &record);
 
 // Distance between the end of the trailer and the end of the certificate table; 0 when the file
-// is not a signed PE file or no marker was found. Uncached.
+// is not a signed PE file or no marker was found. Worked out for each file read: a few reads of
+// its headers, and a distance kept from one file would be wrong for the next.
 qint64 ComputeTrailerDistance(QIODevice &file);
-// The cached form: the first call computes, later calls reuse.
-qint64 FindInfoTrailer(QIODevice &file);
-void ResetTrailerCache(); // tests
 
 struct RecordLocation {
     qint64 recordOffset = 0; // where the 1580 enciphered bytes start
@@ -86,10 +84,10 @@ struct RecordLocation {
 // Reads the record from a launcher file. nullopt when it cannot be opened, has no trailer marker
 // (a plain build), is too short, or does not decipher. `error` gets the reason.
 std::optional<TExecutableStructure> ReadRecordFile(const QString &path, QString *error = nullptr,
-                                                   RecordLocation *where = nullptr, bool useCache = true);
+                                                   RecordLocation *where = nullptr);
 // The same from an open device (random access), e.g. a launcher file already read into memory.
 std::optional<TExecutableStructure> ReadRecordFrom(QIODevice &file, QString *error = nullptr,
-                                                   RecordLocation *where = nullptr, bool useCache = true);
+                                                   RecordLocation *where = nullptr);
 
 // Writes the record's main fields to the trace (nothing when tracing is off).
 void TraceRecord(const QString &path, const TExecutableStructure &record, const RecordLocation &where);

@@ -27,14 +27,23 @@ bool ReadAt(QIODevice &f, qint64 at, char *out, qint64 n)
 // Fixed-width integers of either byte order.
 class Fields {
 public:
-    Fields(const char *data, bool big) : d_(data), big_(big) {}
-    quint64 U16(int at) const { return big_ ? qFromBigEndian<quint16>(d_ + at) : qFromLittleEndian<quint16>(d_ + at); }
-    quint64 U32(int at) const { return big_ ? qFromBigEndian<quint32>(d_ + at) : qFromLittleEndian<quint32>(d_ + at); }
-    quint64 U64(int at) const { return big_ ? qFromBigEndian<quint64>(d_ + at) : qFromLittleEndian<quint64>(d_ + at); }
+    Fields(const char *data, bool big) : FData(data), FBig(big) {}
+    quint64 U16(int at) const
+    {
+        return FBig ? qFromBigEndian<quint16>(FData + at) : qFromLittleEndian<quint16>(FData + at);
+    }
+    quint64 U32(int at) const
+    {
+        return FBig ? qFromBigEndian<quint32>(FData + at) : qFromLittleEndian<quint32>(FData + at);
+    }
+    quint64 U64(int at) const
+    {
+        return FBig ? qFromBigEndian<quint64>(FData + at) : qFromLittleEndian<quint64>(FData + at);
+    }
 
 private:
-    const char *d_;
-    bool big_;
+    const char *FData;
+    bool FBig;
 };
 
 // The end of a table of `count` entries of `size` bytes at `offset`, or nullopt past any sane file.
@@ -265,7 +274,7 @@ std::optional<qint64> PlainLauncherSize(const QString &path, QString *error)
     // Repacking: the launcher as built is cut out again. A wrong cut would throw the program
     // away, so the stored size must agree with everything else the copy says about itself.
     vantor::RecordLocation where;
-    const auto record = vantor::ReadRecordFile(path, &why, &where, false);
+    const auto record = vantor::ReadRecordFile(path, &why, &where);
     if (!record) {
         Fail(error, QStringLiteral("%1 carries an identity record that cannot be read (%2); pack the plain "
                                    "launcher instead")
@@ -358,7 +367,7 @@ std::optional<Inspection> InspectLauncher(const QString &path, QString *error)
         return std::nullopt;
     }
     vantor::RecordLocation where;
-    auto rec = vantor::ReadRecordFile(path, error, &where, false);
+    auto rec = vantor::ReadRecordFile(path, error, &where);
     if (!rec)
         return std::nullopt;
     Inspection r;

@@ -62,31 +62,31 @@ int HexDigit(QChar c)
 
 class Lexer {
 public:
-    explicit Lexer(QStringView text) : s_(text) {}
+    explicit Lexer(QStringView text) : FText(text) {}
 
     [[noreturn]] void fail(int line, int column, const QString &message) const
     {
         throw SyntaxError{line, column, message};
     }
-    [[noreturn]] void failHere(const QString &message) const { fail(line_, column(), message); }
+    [[noreturn]] void failHere(const QString &message) const { fail(FLine, column(), message); }
 
     Token next()
     {
         skipSpace();
         Token t;
-        t.line = line_;
+        t.line = FLine;
         t.column = column();
-        if (pos_ >= s_.size())
+        if (FPos >= FText.size())
             return t;
-        const QChar c = s_[pos_];
+        const QChar c = FText[FPos];
         if (IsIdentStart(c)) {
-            const qsizetype start = pos_;
-            while (pos_ < s_.size() && IsIdentPart(s_[pos_]))
-                ++pos_;
+            const qsizetype start = FPos;
+            while (FPos < FText.size() && IsIdentPart(FText[FPos]))
+                ++FPos;
             t.kind = Tok::Symbol;
-            t.text = s_.sliced(start, pos_ - start).toString();
+            t.text = FText.sliced(start, FPos - start).toString();
         } else if (IsDigit(c) || c == u'$' ||
-                   (c == u'-' && pos_ + 1 < s_.size() && (IsDigit(s_[pos_ + 1]) || s_[pos_ + 1] == u'$'))) {
+                   (c == u'-' && FPos + 1 < FText.size() && (IsDigit(FText[FPos + 1]) || FText[FPos + 1] == u'$'))) {
             number(t);
         } else if (c == u'\'' || c == u'#') {
             t.kind = Tok::String;
@@ -97,34 +97,34 @@ public:
         } else {
             t.kind = Tok::Char;
             t.text = c;
-            ++pos_;
+            ++FPos;
         }
         return t;
     }
 
 private:
-    int column() const { return int(pos_ - lineStart_) + 1; }
+    int column() const { return int(FPos - FLineStart) + 1; }
 
     void newline()
     {
-        ++line_;
-        lineStart_ = pos_;
+        ++FLine;
+        FLineStart = FPos;
     }
 
     void skipSpace()
     {
-        while (pos_ < s_.size()) {
-            const QChar c = s_[pos_];
+        while (FPos < FText.size()) {
+            const QChar c = FText[FPos];
             if (c == u'\n') {
-                ++pos_;
+                ++FPos;
                 newline();
             } else if (c == u'\r') {
-                ++pos_;
-                if (pos_ < s_.size() && s_[pos_] == u'\n')
-                    ++pos_;
+                ++FPos;
+                if (FPos < FText.size() && FText[FPos] == u'\n')
+                    ++FPos;
                 newline();
             } else if (c == u' ' || c == u'\t' || c == u'\f' || c == u'\v' || c == QChar(0xFEFF)) {
-                ++pos_;
+                ++FPos;
             } else {
                 break;
             }
@@ -134,63 +134,64 @@ private:
     void number(Token &t)
     {
         const int col = column();
-        const qsizetype start = pos_;
+        const qsizetype start = FPos;
         bool negative = false;
-        if (s_[pos_] == u'-') {
+        if (FText[FPos] == u'-') {
             negative = true;
-            ++pos_;
+            ++FPos;
         }
-        if (s_[pos_] == u'$') {
-            ++pos_;
+        if (FText[FPos] == u'$') {
+            ++FPos;
             quint64 v = 0;
             int digits = 0;
-            while (pos_ < s_.size() && HexDigit(s_[pos_]) >= 0) {
+            while (FPos < FText.size() && HexDigit(FText[FPos]) >= 0) {
                 if (v >> 60)
-                    fail(line_, col, QStringLiteral("hexadecimal number too large"));
-                v = (v << 4) | quint64(HexDigit(s_[pos_]));
-                ++pos_;
+                    fail(FLine, col, QStringLiteral("hexadecimal number too large"));
+                v = (v << 4) | quint64(HexDigit(FText[FPos]));
+                ++FPos;
                 ++digits;
             }
             if (digits == 0)
-                fail(line_, col, QStringLiteral("hexadecimal digits expected after '$'"));
+                fail(FLine, col, QStringLiteral("hexadecimal digits expected after '$'"));
             if (v > quint64(std::numeric_limits<qint64>::max()))
-                fail(line_, col, QStringLiteral("hexadecimal number too large"));
+                fail(FLine, col, QStringLiteral("hexadecimal number too large"));
             t.kind = Tok::Integer;
             t.integer = negative ? -qint64(v) : qint64(v);
-            t.text = s_.sliced(start, pos_ - start).toString();
+            t.text = FText.sliced(start, FPos - start).toString();
             return;
         }
-        while (pos_ < s_.size() && IsDigit(s_[pos_]))
-            ++pos_;
+        while (FPos < FText.size() && IsDigit(FText[FPos]))
+            ++FPos;
         bool isFloat = false;
-        if (pos_ + 1 < s_.size() && s_[pos_] == u'.' && IsDigit(s_[pos_ + 1])) {
+        if (FPos + 1 < FText.size() && FText[FPos] == u'.' && IsDigit(FText[FPos + 1])) {
             isFloat = true;
-            ++pos_;
-            while (pos_ < s_.size() && IsDigit(s_[pos_]))
-                ++pos_;
+            ++FPos;
+            while (FPos < FText.size() && IsDigit(FText[FPos]))
+                ++FPos;
         }
-        if (pos_ < s_.size() && (s_[pos_] == u'e' || s_[pos_] == u'E')) {
-            qsizetype p = pos_ + 1;
-            if (p < s_.size() && (s_[p] == u'+' || s_[p] == u'-'))
+        if (FPos < FText.size() && (FText[FPos] == u'e' || FText[FPos] == u'E')) {
+            qsizetype p = FPos + 1;
+            if (p < FText.size() && (FText[p] == u'+' || FText[p] == u'-'))
                 ++p;
-            if (p < s_.size() && IsDigit(s_[p])) {
+            if (p < FText.size() && IsDigit(FText[p])) {
                 isFloat = true;
-                pos_ = p;
-                while (pos_ < s_.size() && IsDigit(s_[pos_]))
-                    ++pos_;
+                FPos = p;
+                while (FPos < FText.size() && IsDigit(FText[FPos]))
+                    ++FPos;
             }
         }
-        t.text = s_.sliced(start, pos_ - start).toString();
-        if (pos_ < s_.size()) {
-            const QChar sfx = s_[pos_].toLower();
-            if ((sfx == u's' || sfx == u'c' || sfx == u'd') && (pos_ + 1 >= s_.size() || !IsIdentPart(s_[pos_ + 1]))) {
+        t.text = FText.sliced(start, FPos - start).toString();
+        if (FPos < FText.size()) {
+            const QChar sfx = FText[FPos].toLower();
+            if ((sfx == u's' || sfx == u'c' || sfx == u'd') &&
+                (FPos + 1 >= FText.size() || !IsIdentPart(FText[FPos + 1]))) {
                 t.suffix = sfx;
                 isFloat = true;
-                ++pos_;
+                ++FPos;
             }
         }
-        if (pos_ < s_.size() && IsIdentPart(s_[pos_]))
-            fail(line_, column(), QStringLiteral("unexpected character after number"));
+        if (FPos < FText.size() && IsIdentPart(FText[FPos]))
+            fail(FLine, column(), QStringLiteral("unexpected character after number"));
         if (isFloat) {
             t.kind = Tok::Float;
             return;
@@ -207,57 +208,57 @@ private:
     // is copied only once, into its value.
     void quoted(Token &t)
     {
-        if (s_[pos_] == u'\'') {
-            qsizetype end = pos_ + 1;
-            while (end < s_.size() && s_[end] != u'\'' && s_[end] != u'\n' && s_[end] != u'\r')
+        if (FText[FPos] == u'\'') {
+            qsizetype end = FPos + 1;
+            while (end < FText.size() && FText[end] != u'\'' && FText[end] != u'\n' && FText[end] != u'\r')
                 ++end;
-            const bool closed = end < s_.size() && s_[end] == u'\'';
-            const bool more = closed && end + 1 < s_.size() && (s_[end + 1] == u'\'' || s_[end + 1] == u'#');
+            const bool closed = end < FText.size() && FText[end] == u'\'';
+            const bool more = closed && end + 1 < FText.size() && (FText[end + 1] == u'\'' || FText[end + 1] == u'#');
             if (closed && !more) {
-                t.plain = s_.sliced(pos_ + 1, end - pos_ - 1);
-                pos_ = end + 1;
+                t.plain = FText.sliced(FPos + 1, end - FPos - 1);
+                FPos = end + 1;
                 return;
             }
         }
         QString out;
-        while (pos_ < s_.size()) {
-            const QChar c = s_[pos_];
+        while (FPos < FText.size()) {
+            const QChar c = FText[FPos];
             if (c == u'\'') {
                 const int col = column();
-                ++pos_;
+                ++FPos;
                 for (;;) {
-                    qsizetype run = pos_;
-                    while (run < s_.size() && s_[run] != u'\'' && s_[run] != u'\n' && s_[run] != u'\r')
+                    qsizetype run = FPos;
+                    while (run < FText.size() && FText[run] != u'\'' && FText[run] != u'\n' && FText[run] != u'\r')
                         ++run;
-                    out += s_.sliced(pos_, run - pos_);
-                    pos_ = run;
-                    if (pos_ >= s_.size() || s_[pos_] == u'\n' || s_[pos_] == u'\r')
-                        fail(line_, col, QStringLiteral("unterminated string"));
-                    if (pos_ + 1 < s_.size() && s_[pos_ + 1] == u'\'') {
+                    out += FText.sliced(FPos, run - FPos);
+                    FPos = run;
+                    if (FPos >= FText.size() || FText[FPos] == u'\n' || FText[FPos] == u'\r')
+                        fail(FLine, col, QStringLiteral("unterminated string"));
+                    if (FPos + 1 < FText.size() && FText[FPos + 1] == u'\'') {
                         out += u'\'';
-                        pos_ += 2;
+                        FPos += 2;
                         continue;
                     }
-                    ++pos_;
+                    ++FPos;
                     break;
                 }
             } else if (c == u'#') {
                 const int col = column();
-                ++pos_;
+                ++FPos;
                 quint32 code = 0;
                 int digits = 0;
-                const bool hex = pos_ < s_.size() && s_[pos_] == u'$';
+                const bool hex = FPos < FText.size() && FText[FPos] == u'$';
                 if (hex)
-                    ++pos_;
-                while (pos_ < s_.size() && (hex ? HexDigit(s_[pos_]) >= 0 : IsDigit(s_[pos_]))) {
-                    code = code * (hex ? 16 : 10) + quint32(hex ? HexDigit(s_[pos_]) : s_[pos_].unicode() - '0');
+                    ++FPos;
+                while (FPos < FText.size() && (hex ? HexDigit(FText[FPos]) >= 0 : IsDigit(FText[FPos]))) {
+                    code = code * (hex ? 16 : 10) + quint32(hex ? HexDigit(FText[FPos]) : FText[FPos].unicode() - '0');
                     if (code > 0x10FFFF)
-                        fail(line_, col, QStringLiteral("character code out of range"));
-                    ++pos_;
+                        fail(FLine, col, QStringLiteral("character code out of range"));
+                    ++FPos;
                     ++digits;
                 }
                 if (digits == 0)
-                    fail(line_, col, QStringLiteral("character code expected after '#'"));
+                    fail(FLine, col, QStringLiteral("character code expected after '#'"));
                 if (code > 0xFFFF) {
                     const char32_t cp = code;
                     out += QString::fromUcs4(&cp, 1);
@@ -273,24 +274,24 @@ private:
 
     QByteArray binary()
     {
-        ++pos_; // '{'
+        ++FPos; // '{'
         QByteArray out;
         int high = -1;
         for (;;) {
             skipSpace();
-            if (pos_ >= s_.size())
+            if (FPos >= FText.size())
                 failHere(QStringLiteral("unterminated binary data, '}' expected"));
-            const QChar c = s_[pos_];
+            const QChar c = FText[FPos];
             if (c == u'}') {
                 if (high >= 0)
                     failHere(QStringLiteral("odd number of hexadecimal digits in binary data"));
-                ++pos_;
+                ++FPos;
                 return out;
             }
             const int d = HexDigit(c);
             if (d < 0)
                 failHere(QStringLiteral("hexadecimal digit expected in binary data"));
-            ++pos_;
+            ++FPos;
             if (high < 0) {
                 high = d;
             } else {
@@ -300,50 +301,50 @@ private:
         }
     }
 
-    QStringView s_;
-    qsizetype pos_ = 0;
-    qsizetype lineStart_ = 0;
-    int line_ = 1;
+    QStringView FText;
+    qsizetype FPos = 0;
+    qsizetype FLineStart = 0;
+    int FLine = 1;
 };
 
 class Parser {
 public:
-    explicit Parser(QStringView text) : lex_(text) { advance(); }
+    explicit Parser(QStringView text) : FLex(text) { advance(); }
 
     // Fills `root` as it reads, so that on an error it holds everything read before it: complete
     // properties, and the objects whose header was read.
     void parseRoot(Object &root)
     {
         parseObject(0, root);
-        if (tok_.kind != Tok::End)
-            error(tok_, QStringLiteral("text after the final 'end'"));
+        if (FTok.kind != Tok::End)
+            error(FTok, QStringLiteral("text after the final 'end'"));
     }
 
 private:
-    [[noreturn]] void error(const Token &at, const QString &message) { lex_.fail(at.line, at.column, message); }
+    [[noreturn]] void error(const Token &at, const QString &message) { FLex.fail(at.line, at.column, message); }
 
-    void advance() { tok_ = lex_.next(); }
+    void advance() { FTok = FLex.next(); }
 
-    bool isChar(char c) const { return tok_.kind == Tok::Char && tok_.text == QLatin1Char(c); }
+    bool isChar(char c) const { return FTok.kind == Tok::Char && FTok.text == QLatin1Char(c); }
     bool isSymbol(const char *word) const
     {
-        return tok_.kind == Tok::Symbol && tok_.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return FTok.kind == Tok::Symbol && FTok.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
     void expectChar(char c, const char *context)
     {
         if (!isChar(c))
-            error(tok_, QStringLiteral("'%1' expected %2").arg(QLatin1Char(c)).arg(QLatin1String(context)));
+            error(FTok, QStringLiteral("'%1' expected %2").arg(QLatin1Char(c)).arg(QLatin1String(context)));
         advance();
     }
 
     QByteArray expectName(const char *what)
     {
-        if (tok_.kind != Tok::Symbol)
-            error(tok_, QStringLiteral("%1 expected").arg(QLatin1String(what)));
-        QByteArray name = tok_.text.toUtf8();
+        if (FTok.kind != Tok::Symbol)
+            error(FTok, QStringLiteral("%1 expected").arg(QLatin1String(what)));
+        QByteArray name = FTok.text.toUtf8();
         if (name.size() > 255)
-            error(tok_, QStringLiteral("%1 longer than 255 bytes").arg(QLatin1String(what)));
+            error(FTok, QStringLiteral("%1 longer than 255 bytes").arg(QLatin1String(what)));
         advance();
         return name;
     }
@@ -351,7 +352,7 @@ private:
     // word(.word)*, as one name
     QByteArray dottedName(const char *what)
     {
-        const Token start = tok_;
+        const Token start = FTok;
         QByteArray name = expectName(what);
         while (isChar('.')) {
             advance();
@@ -368,21 +369,21 @@ private:
         // "object X", "inherited X", "inline X" start a child; "Object = 1" is a property.
         if (!isSymbol("object") && !isSymbol("inherited") && !isSymbol("inline"))
             return false;
-        Lexer ahead = lex_;
+        Lexer ahead = FLex;
         return ahead.next().kind == Tok::Symbol;
     }
 
     // Charged where the binary reader charges, so that text and binary agree on what fits.
     void charge(qint64 bytes)
     {
-        if (!budget_.Charge(bytes))
-            error(tok_, TreeBudget::Refusal());
+        if (!FBudget.Charge(bytes))
+            error(FTok, TreeBudget::Refusal());
     }
 
     void checkDepth(int depth)
     {
         if (depth > kMaxNesting)
-            error(tok_, QStringLiteral("nesting deeper than %1 levels").arg(kMaxNesting));
+            error(FTok, QStringLiteral("nesting deeper than %1 levels").arg(kMaxNesting));
     }
 
     void parseObject(int depth, Object &o)
@@ -394,7 +395,7 @@ private:
         else if (isSymbol("inline"))
             o.flags |= Object::ffInline;
         else if (!isSymbol("object"))
-            error(tok_, QStringLiteral("'object', 'inherited' or 'inline' expected"));
+            error(FTok, QStringLiteral("'object', 'inherited' or 'inline' expected"));
         advance();
         const QByteArray first = expectName("object name or class name");
         if (isChar(':')) {
@@ -406,10 +407,10 @@ private:
         }
         if (isChar('[')) {
             advance();
-            if (tok_.kind != Tok::Integer)
-                error(tok_, QStringLiteral("child position expected"));
+            if (FTok.kind != Tok::Integer)
+                error(FTok, QStringLiteral("child position expected"));
             charge(TreeCost::kValue);
-            o.childPos = smallInteger(tok_);
+            o.childPos = smallInteger(FTok);
             o.flags |= Object::ffChildPos;
             advance();
             expectChar(']', "after the child position");
@@ -417,10 +418,10 @@ private:
         // In the binary form a plain object's class name length byte must stay below the prefix
         // marker 0xF0.
         if (o.flags == 0 && o.className.size() >= 0xF0)
-            error(tok_, QStringLiteral("class name longer than 239 bytes"));
+            error(FTok, QStringLiteral("class name longer than 239 bytes"));
         while (!isSymbol("end") && !atObjectStart()) {
-            if (tok_.kind == Tok::End)
-                error(tok_, QStringLiteral("'end' expected"));
+            if (FTok.kind == Tok::End)
+                error(FTok, QStringLiteral("'end' expected"));
             o.properties.push_back(parseProperty(depth));
         }
         while (atObjectStart()) {
@@ -428,7 +429,7 @@ private:
             parseObject(depth + 1, o.children.back());
         }
         if (!isSymbol("end"))
-            error(tok_, QStringLiteral("'end' expected"));
+            error(FTok, QStringLiteral("'end' expected"));
         advance();
     }
 
@@ -454,7 +455,7 @@ private:
     {
         checkDepth(depth);
         charge(TreeCost::kValue);
-        const Token t = tok_;
+        const Token t = FTok;
         switch (t.kind) {
         case Tok::End:
             error(t, QStringLiteral("value expected"));
@@ -471,12 +472,12 @@ private:
             QString text = t.plain.isNull() ? t.string : t.plain.toString();
             while (isChar('+')) {
                 advance();
-                if (tok_.kind != Tok::String)
-                    error(tok_, QStringLiteral("string expected after '+'"));
-                if (tok_.plain.isNull())
-                    text += tok_.string;
+                if (FTok.kind != Tok::String)
+                    error(FTok, QStringLiteral("string expected after '+'"));
+                if (FTok.plain.isNull())
+                    text += FTok.string;
                 else
-                    text += tok_.plain;
+                    text += FTok.plain;
                 advance();
             }
             return Value::Text(text);
@@ -506,15 +507,15 @@ private:
             QList<QByteArray> elements;
             if (!isChar(']')) {
                 for (;;) {
-                    if (tok_.kind == Tok::Symbol || tok_.kind == Tok::Integer) {
-                        QByteArray e = tok_.text.toUtf8();
+                    if (FTok.kind == Tok::Symbol || FTok.kind == Tok::Integer) {
+                        QByteArray e = FTok.text.toUtf8();
                         if (e.size() > 255)
-                            error(tok_, QStringLiteral("set element longer than 255 bytes"));
+                            error(FTok, QStringLiteral("set element longer than 255 bytes"));
                         charge(TreeCost::kSetElement);
                         elements.push_back(std::move(e));
                         advance();
                     } else {
-                        error(tok_, QStringLiteral("set element expected"));
+                        error(FTok, QStringLiteral("set element expected"));
                     }
                     if (isChar(']'))
                         break;
@@ -537,23 +538,23 @@ private:
             std::vector<CollectionItem> items;
             while (!isChar('>')) {
                 if (!isSymbol("item"))
-                    error(tok_, QStringLiteral("'item' or '>' expected"));
+                    error(FTok, QStringLiteral("'item' or '>' expected"));
                 advance();
                 checkDepth(depth + 1);
                 charge(TreeCost::kItem);
                 CollectionItem item;
                 if (isChar('[')) {
                     advance();
-                    if (tok_.kind != Tok::Integer)
-                        error(tok_, QStringLiteral("item order expected"));
+                    if (FTok.kind != Tok::Integer)
+                        error(FTok, QStringLiteral("item order expected"));
                     charge(TreeCost::kValue);
-                    item.order = smallInteger(tok_);
+                    item.order = smallInteger(FTok);
                     advance();
                     expectChar(']', "after the item order");
                 }
                 while (!isSymbol("end")) {
-                    if (tok_.kind == Tok::End)
-                        error(tok_, QStringLiteral("'end' expected"));
+                    if (FTok.kind == Tok::End)
+                        error(FTok, QStringLiteral("'end' expected"));
                     item.properties.push_back(parseProperty(depth + 1));
                 }
                 advance();
@@ -604,9 +605,9 @@ private:
         return Value::Extended(v);
     }
 
-    Lexer lex_;
-    Token tok_;
-    TreeBudget budget_;
+    Lexer FLex;
+    Token FTok;
+    TreeBudget FBudget;
 };
 
 } // namespace

@@ -57,7 +57,7 @@ template <typename T> T FromRaw(const QByteArray &raw)
 
 class TextWriter {
 public:
-    explicit TextWriter(const TextOptions &options) : eol_(options.lineEnd) {}
+    explicit TextWriter(const TextOptions &options) : FEol(options.lineEnd) {}
 
     QString out;
 
@@ -75,21 +75,21 @@ public:
         out += QString::fromUtf8(o.className);
         if (o.childPos)
             out += QLatin1String(" [") + QString::number(o.childPos->integer) + u']';
-        out += eol_;
+        out += FEol;
         for (const Property &p : o.properties)
             property(p, level + 1);
         for (const Object &child : o.children)
             object(child, level + 1);
         indent(level);
         out += QLatin1String("end");
-        out += eol_;
+        out += FEol;
     }
 
 private:
     void indent(int level) { out += QString(2 * level, u' '); }
     void newLine(int level)
     {
-        out += eol_;
+        out += FEol;
         indent(level);
     }
 
@@ -99,7 +99,7 @@ private:
         out += QString::fromUtf8(p.name);
         out += QLatin1String(" = ");
         value(p.value, level);
-        out += eol_;
+        out += FEol;
     }
 
     void text(const QString &w, int level)
@@ -224,7 +224,7 @@ private:
                 out += QLatin1String("item");
                 if (item.order)
                     out += QLatin1String(" [") + QString::number(item.order->integer) + u']';
-                out += eol_;
+                out += FEol;
                 for (const Property &p : item.properties)
                     property(p, level + 2);
                 indent(level + 1);
@@ -235,7 +235,7 @@ private:
         }
     }
 
-    QString eol_;
+    QString FEol;
 };
 
 } // namespace

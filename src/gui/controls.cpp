@@ -96,7 +96,7 @@ const TPicture *TuShapeButton::StatePicture() const
             picture = &PictureDown;
         else if (!PictureHot.isNull())
             picture = &PictureHot;
-    } else if (hot_ && !PictureHot.isNull()) {
+    } else if (FHot && !PictureHot.isNull()) {
         picture = &PictureHot;
     }
     return picture->isNull() ? nullptr : picture;
@@ -136,14 +136,14 @@ void TuShapeButton::mousePressEvent(QMouseEvent *event)
 
 void TuShapeButton::enterEvent(QEnterEvent *event)
 {
-    hot_ = true;
+    FHot = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
 void TuShapeButton::leaveEvent(QEvent *event)
 {
-    hot_ = false;
+    FHot = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
@@ -217,9 +217,9 @@ TCheckImageButton::TCheckImageButton(QWidget *parent) : TuShapeButton(parent)
 
 void TCheckImageButton::SetCheck(bool check)
 {
-    if (check_ == check)
+    if (FCheck == check)
         return;
-    check_ = check;
+    FCheck = check;
     update();
 }
 
@@ -240,14 +240,14 @@ void TCheckImageButton::paintEvent(QPaintEvent *)
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     } else if (picture->image.height() >= 2 * height() && height() > 0) {
         const int frame = picture->image.height() / 2;
-        DrawPicture(p, rect(), *picture, QRect(0, check_ ? frame : 0, picture->image.width(), frame));
+        DrawPicture(p, rect(), *picture, QRect(0, FCheck ? frame : 0, picture->image.width(), frame));
         return;
     } else {
         if (!isEnabled() && picture == &Picture)
             p.setOpacity(0.45);
         DrawPicture(p, rect(), *picture);
     }
-    if (check_) {
+    if (FCheck) {
         p.setRenderHint(QPainter::Antialiasing);
         QPen pen(QColor(0xFF, 0xD2, 0x4A), 2.5);
         p.setPen(pen);
@@ -353,19 +353,19 @@ void TuLabelBase::mousePressEvent(QMouseEvent *event)
 {
     if (OnMouseDown)
         OnMouseDown(event->button(), event->position().toPoint());
-    drag_.Press(this, window(), event);
+    FDrag.Press(this, window(), event);
     event->accept();
 }
 
 void TuLabelBase::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!drag_.Move(event))
+    if (!FDrag.Move(event))
         QLabel::mouseMoveEvent(event);
 }
 
 void TuLabelBase::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!drag_.Release(event))
+    if (!FDrag.Release(event))
         QLabel::mouseReleaseEvent(event);
 }
 
@@ -396,35 +396,35 @@ TuImage::~TuImage() = default;
 
 void TuImage::SetPicture(const TPicture &picture)
 {
-    movie_.reset();
-    picture_ = picture;
-    if (AutoSize && !picture_.isNull())
-        resize(picture_.size());
+    FMovie.reset();
+    FPicture = picture;
+    if (AutoSize && !FPicture.isNull())
+        resize(FPicture.size());
     update();
 }
 
 void TuImage::Loaded()
 {
-    if (AutoSize && !picture_.isNull())
-        resize(picture_.size());
-    if (!picture_.animated || movie_)
+    if (AutoSize && !FPicture.isNull())
+        resize(FPicture.size());
+    if (!FPicture.animated || FMovie)
         return;
-    movieBytes_ = picture_.bytes;
-    auto buffer = new QBuffer(&movieBytes_);
+    FMovieBytes = FPicture.bytes;
+    auto buffer = new QBuffer(&FMovieBytes);
     buffer->open(QIODevice::ReadOnly);
-    movie_ = std::make_unique<QMovie>(buffer, "gif");
-    buffer->setParent(movie_.get());
-    if (!movie_->isValid()) {
-        movie_.reset();
+    FMovie = std::make_unique<QMovie>(buffer, "gif");
+    buffer->setParent(FMovie.get());
+    if (!FMovie->isValid()) {
+        FMovie.reset();
         return;
     }
-    connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
-    movie_->start();
+    connect(FMovie.get(), &QMovie::frameChanged, this, [this] { update(); });
+    FMovie->start();
 }
 
 bool TuImage::Animating() const
 {
-    return movie_ && movie_->state() == QMovie::Running;
+    return FMovie && FMovie->state() == QMovie::Running;
 }
 
 QRect TuImage::TargetRect(QSize source) const
@@ -444,33 +444,33 @@ QRect TuImage::TargetRect(QSize source) const
 void TuImage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (movie_) {
-        const QImage frame = movie_->currentImage();
+    if (FMovie) {
+        const QImage frame = FMovie->currentImage();
         p.drawImage(TargetRect(frame.size()), frame);
         return;
     }
-    if (picture_.isNull())
+    if (FPicture.isNull())
         return;
-    DrawPicture(p, TargetRect(picture_.size()), picture_);
+    DrawPicture(p, TargetRect(FPicture.size()), FPicture);
 }
 
 void TuImage::mousePressEvent(QMouseEvent *event)
 {
     if (OnMouseDown)
         OnMouseDown(event->button(), event->position().toPoint());
-    drag_.Press(this, window(), event);
+    FDrag.Press(this, window(), event);
     event->accept();
 }
 
 void TuImage::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!drag_.Move(event))
+    if (!FDrag.Move(event))
         QWidget::mouseMoveEvent(event);
 }
 
 void TuImage::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!drag_.Release(event))
+    if (!FDrag.Release(event))
         QWidget::mouseReleaseEvent(event);
 }
 
@@ -503,13 +503,13 @@ void TuResolutionCombobox::SetDroppedDown(bool dropped)
 
 void TuResolutionCombobox::showPopup()
 {
-    dropped_ = true;
+    FDropped = true;
     QComboBox::showPopup();
 }
 
 void TuResolutionCombobox::hidePopup()
 {
-    dropped_ = false;
+    FDropped = false;
     QComboBox::hidePopup();
 }
 
@@ -540,8 +540,8 @@ void TuResolutionCombobox::paintEvent(QPaintEvent *event)
 
 TuEdit::TuEdit(QWidget *parent) : QLineEdit(parent)
 {
-    helpTextFont_.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
-    helpTextFont_.setPointSize(9);
+    FHelpTextFont.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
+    FHelpTextFont.setPointSize(9);
     setFrame(true);
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (OnChange)
@@ -551,9 +551,9 @@ TuEdit::TuEdit(QWidget *parent) : QLineEdit(parent)
 
 void TuEdit::SetHelpText(const QString &text)
 {
-    if (helpTextDef_.isEmpty())
-        helpTextDef_ = text;
-    helpText_ = text;
+    if (FHelpTextDef.isEmpty())
+        FHelpTextDef = text;
+    FHelpText = text;
     if (this->text().isEmpty() && text.isEmpty())
         clear();
     update();
@@ -561,15 +561,15 @@ void TuEdit::SetHelpText(const QString &text)
 
 void TuEdit::SetHelpTextFont(const QFont &font, const QColor &color)
 {
-    helpTextFont_ = font;
+    FHelpTextFont = font;
     if (color.isValid())
-        helpTextColor_ = color;
+        FHelpTextColor = color;
     update();
 }
 
 bool TuEdit::HelpTextShown() const
 {
-    return !hasFocus() && text().isEmpty() && !helpText_.isEmpty();
+    return !hasFocus() && text().isEmpty() && !FHelpText.isEmpty();
 }
 
 void TuEdit::paintEvent(QPaintEvent *event)
@@ -578,11 +578,11 @@ void TuEdit::paintEvent(QPaintEvent *event)
     if (!HelpTextShown())
         return;
     QPainter p(this);
-    p.setFont(helpTextFont_);
-    p.setPen(helpTextColor_);
-    const int h = QFontMetrics(helpTextFont_).height();
+    p.setFont(FHelpTextFont);
+    p.setPen(FHelpTextColor);
+    const int h = QFontMetrics(FHelpTextFont).height();
     const int y = (height() - h) / 2 - 2;
-    p.drawText(QRect(5, y, qMax(0, width() - 5), h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, helpText_);
+    p.drawText(QRect(5, y, qMax(0, width() - 5), h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, FHelpText);
 }
 
 void TuEdit::keyPressEvent(QKeyEvent *event)
@@ -673,19 +673,19 @@ void TuCustomForm::SetClientSize(int width, int height)
 
 void TuCustomForm::mousePressEvent(QMouseEvent *event)
 {
-    drag_.Press(this, window(), event);
+    FDrag.Press(this, window(), event);
     event->accept();
 }
 
 void TuCustomForm::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!drag_.Move(event))
+    if (!FDrag.Move(event))
         QWidget::mouseMoveEvent(event);
 }
 
 void TuCustomForm::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!drag_.Release(event))
+    if (!FDrag.Release(event))
         QWidget::mouseReleaseEvent(event);
 }
 

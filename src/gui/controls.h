@@ -51,8 +51,6 @@ public:
     // The control's own OnClick event; runs before the class's action.
     std::function<void()> OnClick;
 
-    void PicturesChanged() { update(); }
-
 protected:
     // The class's action after OnClick.
     virtual void Click() {}
@@ -66,7 +64,7 @@ protected:
 
 private:
     void DoClick();
-    bool hot_ = false;
+    bool FHot = false;
 };
 
 class TuImageButton : public TuShapeButton {
@@ -140,7 +138,7 @@ class TCheckImageButton : public TuShapeButton {
     Q_OBJECT
 public:
     explicit TCheckImageButton(QWidget *parent = nullptr);
-    bool Check() const { return check_; }
+    bool Check() const { return FCheck; }
     void SetCheck(bool check);
 
 protected:
@@ -148,7 +146,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool check_ = false;
+    bool FCheck = false;
 };
 
 class TLoginExchange : public TCheckImageButton {
@@ -176,9 +174,9 @@ public:
     QString CurrentUrl() const;
     // The view doing the work (the engine's view or the light text view); null before the first
     // navigation.
-    QWidget *View() const { return view_; }
+    QWidget *View() const { return FView; }
     // True when the view is the engine's.
-    bool EngineView() const { return engine_; }
+    bool EngineView() const { return FEngine; }
 
 signals:
     // A page finished loading (ok false: it failed).
@@ -196,11 +194,11 @@ private:
     QWidget *MakeLightView();
     void Open(const QUrl &target);
 
-    QWidget *view_ = nullptr;
-    bool engine_ = false;
-    bool engineFailed_ = false;
-    bool painted_ = false;
-    QString pending_;
+    QWidget *FView = nullptr;
+    bool FEngine = false;
+    bool FEngineFailed = false;
+    bool FPainted = false;
+    QString FPending;
 };
 
 // ---- progress bars -----------------------------------------------------------------------------
@@ -251,7 +249,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    TWindowDrag drag_;
+    TWindowDrag FDrag;
 };
 
 class TuLable : public TuLabelBase {
@@ -274,7 +272,7 @@ public:
     explicit TuImage(QWidget *parent = nullptr);
     ~TuImage() override;
 
-    const TPicture &Picture() const { return picture_; }
+    const TPicture &Picture() const { return FPicture; }
     void SetPicture(const TPicture &picture);
     bool Stretch = false;
     bool Center = false;
@@ -296,10 +294,10 @@ protected:
 private:
     QRect TargetRect(QSize source) const;
 
-    TPicture picture_;
-    QByteArray movieBytes_; // before the movie, which reads from it: destroyed after it
-    std::unique_ptr<QMovie> movie_;
-    TWindowDrag drag_;
+    TPicture FPicture;
+    QByteArray FMovieBytes; // before the movie, which reads from it: destroyed after it
+    std::unique_ptr<QMovie> FMovie;
+    TWindowDrag FDrag;
 };
 
 // ---- combo boxes -------------------------------------------------------------------------------
@@ -323,7 +321,7 @@ public:
 
     // Open as far as the list itself says: Qt may close it on its own (focus lost), and an empty
     // list never opens.
-    bool DroppedDown() const { return dropped_ && view() && view()->isVisible(); }
+    bool DroppedDown() const { return FDropped && view() && view()->isVisible(); }
     void SetDroppedDown(bool dropped);
     // The frame colour of the flat look.
     static constexpr QRgb kFlatFrameColor = 0x7F9DB9;
@@ -337,7 +335,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool dropped_ = false;
+    bool FDropped = false;
 };
 
 // ---- edits -------------------------------------------------------------------------------------
@@ -348,11 +346,11 @@ public:
     explicit TuEdit(QWidget *parent = nullptr);
 
     // The HelpText property: the first non-empty value assigned is also kept as HelpTextDef.
-    QString HelpText() const { return helpText_; }
+    QString HelpText() const { return FHelpText; }
     void SetHelpText(const QString &text);
-    QString HelpTextDef() const { return helpTextDef_; }
-    QFont HelpTextFont() const { return helpTextFont_; }
-    QColor HelpTextColor() const { return helpTextColor_; }
+    QString HelpTextDef() const { return FHelpTextDef; }
+    QFont HelpTextFont() const { return FHelpTextFont; }
+    QColor HelpTextColor() const { return FHelpTextColor; }
     void SetHelpTextFont(const QFont &font, const QColor &color);
 
     // True when the help text would be drawn now.
@@ -369,13 +367,13 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
     // For constructors of subclasses: sets the drawn help text without making it the default.
-    void SetInitialHelpText(const QString &text) { helpText_ = text; }
+    void SetInitialHelpText(const QString &text) { FHelpText = text; }
 
 private:
-    QString helpText_;
-    QString helpTextDef_;
-    QFont helpTextFont_;
-    QColor helpTextColor_{0xC0, 0xC0, 0xC0};
+    QString FHelpText;
+    QString FHelpTextDef;
+    QFont FHelpTextFont;
+    QColor FHelpTextColor{0xC0, 0xC0, 0xC0};
 };
 
 class TuIDEdit : public TuEdit {
@@ -443,7 +441,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    TWindowDrag drag_;
+    TWindowDrag FDrag;
 };
 
 class TuForm : public TuCustomForm {

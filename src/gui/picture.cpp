@@ -15,11 +15,6 @@ namespace vantor {
 
 namespace {
 
-thread_local qint64 *g_pixelBudget = nullptr;
-thread_local TPicturePrefetch *g_prefetch = nullptr;
-// The prefetch's workers share one budget.
-thread_local std::atomic<qint64> *g_sharedBudget = nullptr;
-
 QByteArray SniffFormat(QByteArrayView bytes)
 {
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
@@ -35,16 +30,17 @@ QByteArray SniffFormat(QByteArrayView bytes)
 
 } // namespace
 
-TPictureBudget::TPictureBudget(qint64 pixels) : left_(pixels)
+bool TPictureBudget::Take(qint64 pixels)
 {
-    g_pixelBudget = &left_;
-}
-TPictureBudget::~TPictureBudget()
-{
-    g_pixelBudget = nullptr;
+    qint64 left = FLeft.load();
+    do {
+        if (pixels > left)
+            return false;
+    } while (!FLeft.compare_exchange_weak(left, left - pixels));
+    return true;
 }
 
-std::optional<TPicture> DecodeGraphic(QByteArrayView bytes)
+std::optional<TPicture> DecodeGraphic(QByteArrayView bytes, TPictureBudget *budget)
 {
     const QByteArray format = SniffFormat(bytes);
     if (format.isEmpty())
@@ -62,15 +58,8 @@ std::optional<TPicture> DecodeGraphic(QByteArrayView bytes)
         qint64(size.width()) * size.height() > kMaxPicturePixels)
         return std::nullopt;
     const qint64 pixels = qint64(size.width()) * size.height();
-    if (g_pixelBudget) {
-        if (pixels > *g_pixelBudget)
-            return std::nullopt;
-        *g_pixelBudget -= pixels;
-    }
-    if (g_sharedBudget && g_sharedBudget->fetch_sub(pixels) < pixels) {
-        g_sharedBudget->fetch_add(pixels);
+    if (budget && !budget->Take(pixels))
         return std::nullopt;
-    }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
@@ -88,34 +77,29 @@ std::optional<TPicture> DecodeGraphic(QByteArrayView bytes)
 
 namespace {
 
-std::optional<TPicture> DecodeWithoutClassName(QByteArrayView data)
+std::optional<TPicture> DecodeWithoutClassName(QByteArrayView data, TPictureBudget *budget)
 {
-    if (auto picture = DecodeGraphic(data))
+    if (auto picture = DecodeGraphic(data, budget))
         return picture;
     // A 32-bit size, then the graphic (bitmaps, JPEG images).
     if (data.size() > 4) {
         const quint32 size = qFromLittleEndian<quint32>(data.data());
         const QByteArrayView rest = data.sliced(4);
         if (size > 0 && size <= static_cast<quint32>(rest.size()))
-            return DecodeGraphic(rest.first(size));
+            return DecodeGraphic(rest.first(size), budget);
     }
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<TPicture> DecodePictureData(QByteArrayView data)
+std::optional<TPicture> DecodePictureData(QByteArrayView data, TPictureBudget *budget, TPicturePrefetch *prefetch)
 {
-    if (TPicturePrefetch *prefetch = std::exchange(g_prefetch, nullptr)) {
-        auto picture = prefetch->Take(data);
-        g_prefetch = prefetch;
-        if (picture) {
+    if (prefetch) {
+        if (auto picture = prefetch->Take(data)) {
             const qint64 pixels = qint64(picture->size().width()) * picture->size().height();
-            if (g_pixelBudget) {
-                if (pixels > *g_pixelBudget)
-                    return std::nullopt;
-                *g_pixelBudget -= pixels;
-            }
+            if (budget && !budget->Take(pixels))
+                return std::nullopt;
             return picture;
         }
     }
@@ -123,60 +107,55 @@ std::optional<TPicture> DecodePictureData(QByteArrayView data)
     if (!data.isEmpty()) {
         const int length = static_cast<quint8>(data[0]);
         if (length > 0 && 1 + length <= data.size() && data[1] == 'T') {
-            if (auto picture = DecodeWithoutClassName(data.sliced(1 + length)))
+            if (auto picture = DecodeWithoutClassName(data.sliced(1 + length), budget))
                 return picture;
         }
     }
-    return DecodeWithoutClassName(data);
+    return DecodeWithoutClassName(data, budget);
 }
 
 TPicturePrefetch::TPicturePrefetch(const std::vector<QByteArrayView> &pictures, qint64 pixels)
-    : entries_(pictures.size()), budget_(pixels)
+    : FEntries(pictures.size()), FBudget(pixels)
 {
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        entries_[i].data = pictures[i];
+        FEntries[i].data = pictures[i];
     // The workers draw on one shared budget, so all the pictures decoded ahead stay within it
     // whatever the skin holds; a picture refused here is decoded (or refused) when it is used.
     const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
-    for (int t = 0; t < threads && std::size_t(t) < entries_.size(); ++t)
-        workers_.emplace_back([this] {
-            g_sharedBudget = &budget_;
-            for (std::size_t i = next_++; i < entries_.size() && !stop_; i = next_++)
-                Decode(entries_[i]);
-            g_sharedBudget = nullptr;
+    for (int t = 0; t < threads && std::size_t(t) < FEntries.size(); ++t)
+        FWorkers.emplace_back([this] {
+            for (std::size_t i = FNext++; i < FEntries.size() && !FStop; i = FNext++)
+                Decode(FEntries[i]);
         });
-    g_prefetch = this;
 }
 
 TPicturePrefetch::~TPicturePrefetch()
 {
-    if (g_prefetch == this)
-        g_prefetch = nullptr;
-    stop_ = true;
-    for (std::thread &w : workers_)
+    FStop = true;
+    for (std::thread &w : FWorkers)
         w.join();
 }
 
 void TPicturePrefetch::Decode(Entry &e)
 {
-    std::optional<TPicture> picture = DecodePictureData(e.data);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::optional<TPicture> picture = DecodePictureData(e.data, &FBudget);
+    std::lock_guard<std::mutex> lock(FMutex);
     e.picture = std::move(picture);
     e.done = true;
-    ready_.notify_all();
+    FReady.notify_all();
 }
 
 std::optional<TPicture> TPicturePrefetch::Take(QByteArrayView data)
 {
-    for (Entry &e : entries_) {
+    for (Entry &e : FEntries) {
         if (e.data.data() != data.data() || e.data.size() != data.size())
             continue;
         // Decoded by a worker, or being decoded: wait for it. Not started yet: the caller decodes
         // it itself below, as if there were no prefetch.
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!e.done && &e - entries_.data() >= std::ptrdiff_t(next_))
+        std::unique_lock<std::mutex> lock(FMutex);
+        if (!e.done && &e - FEntries.data() >= std::ptrdiff_t(FNext))
             return std::nullopt;
-        ready_.wait(lock, [&e] { return e.done; });
+        FReady.wait(lock, [&e] { return e.done; });
         e.done = false; // taken: a second use of the same bytes decodes again
         return std::exchange(e.picture, std::nullopt);
     }

@@ -21,17 +21,20 @@ inline constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
 // All pictures of one skin together.
 inline constexpr qint64 kMaxSkinPixels = 32 * 1024 * 1024;
 
-// While one lives, the pictures decoded on this thread share its pixel budget; a picture that does
-// not fit the rest is refused like an unreadable one. Budgets do not nest.
+// The pixels the pictures of one skin may take together; a picture that does not fit the rest is
+// refused like an unreadable one. Whoever builds the skin owns it and hands it to the decoding; it
+// may be shared by threads.
 class TPictureBudget {
 public:
-    explicit TPictureBudget(qint64 pixels);
-    ~TPictureBudget();
+    explicit TPictureBudget(qint64 pixels) : FLeft(pixels) {}
     TPictureBudget(const TPictureBudget &) = delete;
     TPictureBudget &operator=(const TPictureBudget &) = delete;
 
+    // Takes `pixels` from the rest; false (and nothing taken) when they do not fit.
+    bool Take(qint64 pixels);
+
 private:
-    qint64 left_;
+    std::atomic<qint64> FLeft;
 };
 
 struct TPicture {
@@ -46,9 +49,9 @@ struct TPicture {
 
 // Decodes the pictures of a skin ahead of their use, on worker threads, while the window's
 // controls are made; within a pixel budget of its own shared by the workers (pictures refused
-// there are decoded, and refused, when they are used). While it lives, DecodePictureData on the
-// creating thread takes the picture for exactly these bytes from here, waiting for it when it is
-// being decoded. The destructor stops the workers and waits for them.
+// there are decoded, and refused, when they are used). DecodePictureData, handed this prefetch,
+// takes the picture for exactly these bytes from here, waiting for it when it is being decoded.
+// The destructor stops the workers and waits for them.
 class TPicturePrefetch {
 public:
     TPicturePrefetch(const std::vector<QByteArrayView> &pictures, qint64 pixels);
@@ -68,21 +71,24 @@ private:
     };
     void Decode(Entry &e);
 
-    std::vector<Entry> entries_;
-    std::atomic<qint64> budget_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::vector<std::thread> workers_;
+    std::vector<Entry> FEntries;
+    TPictureBudget FBudget;
+    std::atomic<std::size_t> FNext{0};
+    std::atomic<bool> FStop{false};
+    std::mutex FMutex;
+    std::condition_variable FReady;
+    std::vector<std::thread> FWorkers;
 };
 
-// Decodes a graphic in its own file format (PNG, GIF, BMP, JPEG; told apart by their signatures).
-std::optional<TPicture> DecodeGraphic(QByteArrayView bytes);
+// Decodes a graphic in its own file format (PNG, GIF, BMP, JPEG; told apart by their signatures),
+// charging its pixels to `budget` when one is given.
+std::optional<TPicture> DecodeGraphic(QByteArrayView bytes, TPictureBudget *budget = nullptr);
 
 // Decodes a picture property's data as the skin stores it: a short string naming the graphic class
 // ("TPngImage", "TBitmap", ...) and then the graphic. Also accepted: the graphic with a 32-bit size
 // before it (how bitmaps store themselves) and the bare graphic. nullopt when nothing decodes.
-std::optional<TPicture> DecodePictureData(QByteArrayView data);
+// A picture `prefetch` decoded ahead is taken from there; either way it is charged to `budget`.
+std::optional<TPicture> DecodePictureData(QByteArrayView data, TPictureBudget *budget = nullptr,
+                                          TPicturePrefetch *prefetch = nullptr);
 
 } // namespace vantor

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <type_traits>
+
 namespace vantor {
 
 namespace {
@@ -25,11 +27,15 @@ qint64 MaxExtent(const QWidget *w)
     return w->isWindow() ? kMaxWindowExtent : kMaxExtent;
 }
 
+// `f` takes the control as a W, and the build's shared state first when it needs it.
 template <typename W, typename F> TPropertyEntry Entry(const char *name, F f)
 {
-    return {QByteArray(name), [f](QWidget *w, QByteArrayView sub, const Value &v) -> bool {
+    return {QByteArray(name), [f](TSkinLoad &load, QWidget *w, QByteArrayView sub, const Value &v) -> bool {
                 W *t = qobject_cast<W *>(w);
-                return t && f(t, sub, v);
+                if constexpr (std::is_invocable_v<F, TSkinLoad &, W *, QByteArrayView, const Value &>)
+                    return t && f(load, t, sub, v);
+                else
+                    return t && f(t, sub, v);
             }};
 }
 
@@ -47,7 +53,7 @@ template <typename W> TPropertyEntry Bool(const char *name, void (*set)(W *, boo
 // Accepted and kept nowhere: the value has no effect here (help system, design-time data).
 TPropertyEntry Accept(const char *name)
 {
-    return {QByteArray(name), [](QWidget *, QByteArrayView, const Value &) { return true; }};
+    return {QByteArray(name), [](TSkinLoad &, QWidget *, QByteArrayView, const Value &) { return true; }};
 }
 
 std::optional<qint64> Bounded(const Value &v, qint64 low, qint64 high)
@@ -71,6 +77,8 @@ void SetFontColor(QWidget *w, const QColor &color)
     w->setPalette(pal);
 }
 
+} // namespace
+
 // While a control's properties are applied, its font parts (name, size, style, ...) gather here
 // and the font is set once afterwards: every setFont resolves the font anew and looks up its
 // engine, for fonts that would only live until the next part.
@@ -91,12 +99,13 @@ struct TFontBatch {
         color = QColor();
     }
 };
-thread_local TFontBatch *t_fontBatch = nullptr;
+
+namespace {
 
 TPropertyEntry FontEntry()
 {
-    return {QByteArrayLiteral("Font."), [](QWidget *w, QByteArrayView sub, const Value &v) {
-                if (TFontBatch *batch = t_fontBatch; batch && batch->widget == w) {
+    return {QByteArrayLiteral("Font."), [](TSkinLoad &load, QWidget *w, QByteArrayView sub, const Value &v) {
+                if (TFontBatch *batch = load.fonts; batch && batch->widget == w) {
                     if (!batch->changed)
                         batch->font = w->font();
                     QFont font = batch->font;
@@ -121,7 +130,7 @@ TPropertyEntry FontEntry()
 
 TPropertyEntry ColorEntry(QPalette::ColorRole role = QPalette::Base)
 {
-    return {QByteArrayLiteral("Color"), [role](QWidget *w, QByteArrayView, const Value &v) {
+    return {QByteArrayLiteral("Color"), [role](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                 const auto color = ColorFromValue(v);
                 if (!color || !color->isValid())
                     return false;
@@ -137,17 +146,17 @@ TPropertyEntry ColorEntry(QPalette::ColorRole role = QPalette::Base)
             }};
 }
 
-std::optional<TPicture> PictureOf(QByteArrayView sub, const Value &v)
+std::optional<TPicture> PictureOf(TSkinLoad &load, QByteArrayView sub, const Value &v)
 {
     if (v.type != ValueType::vaBinary || (!sub.isEmpty() && sub != "Data"))
         return std::nullopt;
-    return DecodePictureData(v.bytes);
+    return DecodePictureData(v.bytes, load.budget, load.prefetch);
 }
 
 template <typename W> TPropertyEntry PictureEntry(const char *prefix, TPicture W::*member)
 {
-    return Entry<W>(prefix, [member](W *w, QByteArrayView sub, const Value &v) {
-        auto picture = PictureOf(sub, v);
+    return Entry<W>(prefix, [member](TSkinLoad &load, W *w, QByteArrayView sub, const Value &v) {
+        auto picture = PictureOf(load, sub, v);
         if (!picture)
             return false;
         w->*member = std::move(*picture);
@@ -160,84 +169,84 @@ template <typename W> TPropertyEntry PictureEntry(const char *prefix, TPicture W
 std::vector<TPropertyEntry> CommonProperties()
 {
     std::vector<TPropertyEntry> t;
-    t.push_back({"Name", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Name", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto text = v.toText();
                      if (!text && !v.isIdent())
                          return false;
                      w->setObjectName(text ? *text : QString::fromLatin1(v.bytes));
                      return true;
                  }});
-    t.push_back({"Tag", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Tag", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto n = Bounded(v, INT_MIN, INT_MAX);
                      if (!n)
                          return false;
                      SetSkinTag(w, static_cast<int>(*n));
                      return true;
                  }});
-    t.push_back({"Left", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Left", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto n = Bounded(v, -kMaxCoordinate, kMaxCoordinate);
                      if (!n)
                          return false;
                      w->move(static_cast<int>(*n), w->y());
                      return true;
                  }});
-    t.push_back({"Top", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Top", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto n = Bounded(v, -kMaxCoordinate, kMaxCoordinate);
                      if (!n)
                          return false;
                      w->move(w->x(), static_cast<int>(*n));
                      return true;
                  }});
-    t.push_back({"Width", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Width", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto n = Bounded(v, 0, MaxExtent(w));
                      if (!n)
                          return false;
                      w->resize(static_cast<int>(*n), w->height());
                      return true;
                  }});
-    t.push_back({"Height", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Height", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto n = Bounded(v, 0, MaxExtent(w));
                      if (!n)
                          return false;
                      w->resize(w->width(), static_cast<int>(*n));
                      return true;
                  }});
-    t.push_back({"Cursor", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Cursor", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto shape = CursorFromValue(v);
                      if (!shape)
                          return false;
                      w->setCursor(*shape);
                      return true;
                  }});
-    t.push_back({"Hint", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Hint", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto text = v.toText();
                      if (!text)
                          return false;
                      SetSkinHint(w, *text);
                      return true;
                  }});
-    t.push_back({"Margins.", [](QWidget *w, QByteArrayView sub, const Value &v) {
+    t.push_back({"Margins.", [](TSkinLoad &, QWidget *w, QByteArrayView sub, const Value &v) {
                      const auto n = Bounded(v, -kMaxCoordinate, kMaxCoordinate);
                      if (!n || !(sub == "Left" || sub == "Top" || sub == "Right" || sub == "Bottom"))
                          return false;
                      w->setProperty(("vantorMargins" + sub.toByteArray()).constData(), static_cast<int>(*n));
                      return true;
                  }});
-    t.push_back({"AlignWithMargins", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"AlignWithMargins", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto b = v.toBoolean();
                      if (!b)
                          return false;
                      w->setProperty("vantorAlignWithMargins", *b);
                      return true;
                  }});
-    t.push_back({"Visible", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Visible", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto b = v.toBoolean();
                      if (!b)
                          return false;
                      w->setVisible(*b);
                      return true;
                  }});
-    t.push_back({"Enabled", [](QWidget *w, QByteArrayView, const Value &v) {
+    t.push_back({"Enabled", [](TSkinLoad &, QWidget *w, QByteArrayView, const Value &v) {
                      const auto b = v.toBoolean();
                      if (!b)
                          return false;
@@ -392,13 +401,13 @@ std::vector<TPropertyEntry> ImageProperties()
 {
     return With({
         Entry<TuImage>("Picture",
-                       [](TuImage *w, QByteArrayView sub, const Value &v) {
-                           auto picture = PictureOf(sub, v);
+                       [](TSkinLoad &load, TuImage *w, QByteArrayView sub, const Value &v) {
+                           auto picture = PictureOf(load, sub, v);
                            return picture ? (w->SetPicture(*picture), true) : false;
                        }),
         Entry<TuImage>("Picture.",
-                       [](TuImage *w, QByteArrayView sub, const Value &v) {
-                           auto picture = PictureOf(sub, v);
+                       [](TSkinLoad &load, TuImage *w, QByteArrayView sub, const Value &v) {
+                           auto picture = PictureOf(load, sub, v);
                            return picture ? (w->SetPicture(*picture), true) : false;
                        }),
         Bool<TuImage>("Stretch", [](TuImage *w, bool b) { w->Stretch = b; }),
@@ -649,15 +658,15 @@ const TSkinClass &FormClass()
     return *FindSkinClass("TuForm");
 }
 
-bool ApplySkinProperty(QWidget *control, const TSkinClass &cls, const skin::Property &property)
+bool ApplySkinProperty(TSkinLoad &load, QWidget *control, const TSkinClass &cls, const skin::Property &property)
 {
     const QByteArray &name = property.name;
     for (const TPropertyEntry &entry : cls.properties) {
         if (entry.name.endsWith('.')) {
             if (name.size() > entry.name.size() && name.startsWith(entry.name))
-                return entry.set(control, QByteArrayView(name).sliced(entry.name.size()), property.value);
+                return entry.set(load, control, QByteArrayView(name).sliced(entry.name.size()), property.value);
         } else if (entry.name == name) {
-            return entry.set(control, {}, property.value);
+            return entry.set(load, control, {}, property.value);
         }
     }
     return false;
@@ -666,6 +675,9 @@ bool ApplySkinProperty(QWidget *control, const TSkinClass &cls, const skin::Prop
 namespace {
 
 struct TBuilder {
+    explicit TBuilder(TSkinLoad &l) : load(l) {}
+
+    TSkinLoad &load;
     TSkinBuildReport report;
     std::vector<QWidget *> controls;
     // Binary values (the pictures) are applied after every control exists, in their order: by
@@ -680,7 +692,7 @@ struct TBuilder {
     void ApplyDeferred()
     {
         for (const TDeferred &d : deferred) {
-            if (!ApplySkinProperty(d.widget, *d.cls, *d.property))
+            if (!ApplySkinProperty(load, d.widget, *d.cls, *d.property))
                 ++report.skippedValues;
         }
         deferred.clear();
@@ -692,10 +704,11 @@ struct TBuilder {
             w->setObjectName(QString::fromUtf8(object.name));
         TFontBatch fonts;
         fonts.widget = w;
-        t_fontBatch = &fonts;
+        load.fonts = &fonts;
         struct Reset {
-            ~Reset() { t_fontBatch = nullptr; }
-        } reset;
+            TSkinLoad &load;
+            ~Reset() { load.fonts = nullptr; }
+        } reset{load};
         for (const skin::Property &p : object.properties) {
             // The window decides itself when it is shown, after the skin is built.
             if (root && p.name == "Visible")
@@ -704,7 +717,7 @@ struct TBuilder {
                 deferred.push_back({w, &cls, &p});
                 continue;
             }
-            if (!ApplySkinProperty(w, cls, p))
+            if (!ApplySkinProperty(load, w, cls, p))
                 ++report.skippedValues;
         }
         fonts.Flush();
@@ -748,7 +761,6 @@ void CollectPictures(const skin::Object &object, std::vector<QByteArrayView> &ou
 
 std::vector<QWidget *> BuildSkin(TuCustomForm *form, const skin::Object &root, TSkinBuildReport *report)
 {
-    TBuilder builder;
     TPictureBudget budget(kMaxSkinPixels);
     // Decoding the pictures is the largest part of building a window: it runs beside the making
     // of the controls (whose first fonts cost as much again).
@@ -756,6 +768,8 @@ std::vector<QWidget *> BuildSkin(TuCustomForm *form, const skin::Object &root, T
     int controls = 0;
     CollectPictures(root, pictures, controls);
     TPicturePrefetch prefetch(pictures, kMaxSkinPixels);
+    TSkinLoad load{&budget, &prefetch};
+    TBuilder builder(load);
     try {
         builder.ApplyProperties(form, FormClass(), root, true);
         builder.Children(form, root);

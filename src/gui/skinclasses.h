@@ -13,10 +13,22 @@
 namespace vantor {
 
 class TuCustomForm;
+class TPictureBudget;
+class TPicturePrefetch;
+struct TFontBatch;
+
+// What the properties of one skin build share; the build owns all three. Null: there is none
+// (a picture is then bounded only by its own limits, a font part is set at once).
+struct TSkinLoad {
+    TPictureBudget *budget = nullptr;     // the pixels all pictures of the skin may take
+    TPicturePrefetch *prefetch = nullptr; // the pictures decoded ahead
+    TFontBatch *fonts = nullptr;          // the font parts of the control being read
+};
 
 // Sets one published property. `sub` is the part of a dotted name after the entry's prefix
 // ("Name" for "Font.Name"); empty for plain names. Returns false when the value cannot be applied.
-using TPropertySetter = std::function<bool(QWidget *control, QByteArrayView sub, const skin::Value &value)>;
+using TPropertySetter =
+    std::function<bool(TSkinLoad &load, QWidget *control, QByteArrayView sub, const skin::Value &value)>;
 
 struct TPropertyEntry {
     QByteArray name; // "Left", or a prefix ending in '.' ("Font.") that takes the rest as `sub`
@@ -38,7 +50,7 @@ const TSkinClass &FormClass();
 
 // Applies one property through a class's table. False when the class does not publish it or the
 // value does not fit.
-bool ApplySkinProperty(QWidget *control, const TSkinClass &cls, const skin::Property &property);
+bool ApplySkinProperty(TSkinLoad &load, QWidget *control, const TSkinClass &cls, const skin::Property &property);
 
 // Objects beyond this many are not created (the skin is damaged or hostile).
 inline constexpr int kMaxSkinControls = 4096;

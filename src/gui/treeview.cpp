@@ -11,21 +11,21 @@ namespace {
 // Lets the tree's owner recolour and embolden nodes while Qt still draws them.
 class NodeDelegate : public QStyledItemDelegate {
 public:
-    explicit NodeDelegate(TuTreeView *tree) : QStyledItemDelegate(tree), tree_(tree) {}
+    explicit NodeDelegate(TuTreeView *tree) : QStyledItemDelegate(tree), FTree(tree) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        QColor color = tree_->FontColor();
-        if (!tree_->OnAdvancedCustomDrawItem)
+        QColor color = FTree->FontColor();
+        if (!FTree->OnAdvancedCustomDrawItem)
             return;
-        const QTreeWidgetItem *node = tree_->itemFromIndex(index);
+        const QTreeWidgetItem *node = FTree->itemFromIndex(index);
         if (!node)
             return;
         const bool selected = option->state.testFlag(QStyle::State_Selected);
         QFont font = option->font;
-        tree_->OnAdvancedCustomDrawItem(node, selected, font, color);
+        FTree->OnAdvancedCustomDrawItem(node, selected, font, color);
         option->font = font;
         if (color.isValid()) {
             option->palette.setColor(QPalette::Text, color);
@@ -34,7 +34,7 @@ protected:
     }
 
 private:
-    TuTreeView *tree_;
+    TuTreeView *FTree;
 };
 
 } // namespace
@@ -74,7 +74,7 @@ TuTreeView::TuTreeView(QWidget *parent) : QTreeWidget(parent)
 
 void TuTreeView::SetFontColor(const QColor &color)
 {
-    fontColor_ = color;
+    FFontColor = color;
     QPalette pal = palette();
     if (color.isValid())
         pal.setColor(QPalette::Text, color);

@@ -32,7 +32,7 @@ public:
         OnAdvancedCustomDrawItem;
 
     // Font colour for nodes without a custom colour (the skin's Font.Color).
-    QColor FontColor() const { return fontColor_; }
+    QColor FontColor() const { return FFontColor; }
     void SetFontColor(const QColor &color);
 
     // Type-ahead: refused like any other change while changes are refused.
@@ -48,7 +48,7 @@ protected:
 private:
     bool ChangeAllowed(const QModelIndex &to) const;
 
-    QColor fontColor_;
+    QColor FFontColor;
 };
 
 } // namespace vantor

@@ -19,15 +19,15 @@ void ShowOnBar(QProgressBar *bar, qint64 maximum, qint64 position)
 } // namespace
 
 TUpdateBars::TUpdateBars(QWidget *form, TuCurProgressBar *current, TuAllProgressBar *overall)
-    : form_(form), current_(current), overall_(overall)
+    : FForm(form), FCurrent(current), FOverall(overall)
 {
 }
 
 void TUpdateBars::ResetOverall(int maximum)
 {
-    if (!form_)
+    if (!FForm)
         return;
-    for (TuAllProgressBar *bar : form_->findChildren<TuAllProgressBar *>()) {
+    for (TuAllProgressBar *bar : FForm->findChildren<TuAllProgressBar *>()) {
         if (!IsExactly<TuAllProgressBar>(bar))
             continue;
         bar->setRange(0, maximum);
@@ -37,22 +37,22 @@ void TUpdateBars::ResetOverall(int maximum)
 
 void TUpdateBars::FileBegin()
 {
-    if (current_) {
-        current_->setRange(0, 100);
-        current_->setValue(0);
+    if (FCurrent) {
+        FCurrent->setRange(0, 100);
+        FCurrent->setValue(0);
     }
 }
 
 void TUpdateBars::Progress(qint64 AllSize, qint64 APosition)
 {
-    if (current_)
-        ShowOnBar(current_, AllSize, APosition);
+    if (FCurrent)
+        ShowOnBar(FCurrent, AllSize, APosition);
 }
 
 void TUpdateBars::ItemBegin(qint64 AllSize)
 {
-    if (current_)
-        ShowOnBar(current_, AllSize, current_->value());
+    if (FCurrent)
+        ShowOnBar(FCurrent, AllSize, FCurrent->value());
 }
 
 void TUpdateBars::ItemEnd()
@@ -62,15 +62,15 @@ void TUpdateBars::ItemEnd()
 
 void TUpdateBars::FileEnd()
 {
-    if (current_)
-        current_->setValue(current_->maximum());
+    if (FCurrent)
+        FCurrent->setValue(FCurrent->maximum());
     StepOverall();
 }
 
 void TUpdateBars::StepOverall()
 {
-    if (overall_)
-        overall_->setValue(overall_->value() + 1);
+    if (FOverall)
+        FOverall->setValue(FOverall->value() + 1);
 }
 
 } // namespace vantor

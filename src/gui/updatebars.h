@@ -28,9 +28,9 @@ public:
 private:
     void StepOverall();
 
-    QPointer<QWidget> form_;
-    QPointer<TuCurProgressBar> current_;
-    QPointer<TuAllProgressBar> overall_;
+    QPointer<QWidget> FForm;
+    QPointer<TuCurProgressBar> FCurrent;
+    QPointer<TuAllProgressBar> FOverall;
 };
 
 } // namespace vantor

@@ -27,23 +27,23 @@ TuWebBrowser::~TuWebBrowser() = default;
 
 QWidget *TuWebBrowser::EnsureView()
 {
-    if (view_)
-        return view_;
+    if (FView)
+        return FView;
     QString why;
-    if (engineFailed_)
+    if (FEngineFailed)
         why = QStringLiteral("the engine could not run here");
     else if (qEnvironmentVariable("VANTOR_WEBENGINE") != QLatin1String("OFF"))
-        view_ = CreateEngineView(this, &why);
+        FView = CreateEngineView(this, &why);
     else
         why = QStringLiteral("VANTOR_WEBENGINE=OFF");
-    engine_ = view_ != nullptr;
-    if (engine_) {
+    FEngine = FView != nullptr;
+    if (FEngine) {
         Trace(QStringLiteral("网页组件 %1").arg(why));
-        connect(view_, SIGNAL(loadFinished(bool)), this, SIGNAL(LoadFinished(bool)));
+        connect(FView, SIGNAL(loadFinished(bool)), this, SIGNAL(LoadFinished(bool)));
         // The page's process is where the engine fails when it cannot run on this machine.
         // Found by name: the launcher does not link the engine, so its types are not known here.
         const QMetaMethod gone = metaObject()->method(metaObject()->indexOfSlot("EngineGone()"));
-        for (QObject *page : view_->findChildren<QObject *>()) {
+        for (QObject *page : FView->findChildren<QObject *>()) {
             if (!page->inherits("QWebEnginePage"))
                 continue;
             const QMetaObject *meta = page->metaObject();
@@ -55,11 +55,11 @@ QWidget *TuWebBrowser::EnsureView()
         }
     } else {
         Trace(QStringLiteral("网页组件不可用, 使用简易网页: %1").arg(why));
-        view_ = MakeLightView();
+        FView = MakeLightView();
     }
-    layout()->addWidget(view_);
-    view_->show();
-    return view_;
+    layout()->addWidget(FView);
+    FView->show();
+    return FView;
 }
 
 QWidget *TuWebBrowser::MakeLightView()
@@ -72,42 +72,42 @@ QWidget *TuWebBrowser::MakeLightView()
 
 void TuWebBrowser::EngineGone()
 {
-    if (!engine_ || engineFailed_)
+    if (!FEngine || FEngineFailed)
         return;
-    const QUrl target = view_->property("url").toUrl();
+    const QUrl target = FView->property("url").toUrl();
     Trace(QStringLiteral("网页组件的页面进程已结束, 改用简易网页 %1").arg(target.toString()));
-    engineFailed_ = true;
+    FEngineFailed = true;
     // Not deleted here: the signal comes from inside the view's page.
-    view_->hide();
-    view_->deleteLater();
-    view_ = nullptr;
-    engine_ = false;
+    FView->hide();
+    FView->deleteLater();
+    FView = nullptr;
+    FEngine = false;
     Open(target);
 }
 
 void TuWebBrowser::Navigate(const QString &url)
 {
-    if (painted_) {
+    if (FPainted) {
         Open(QUrl::fromUserInput(url));
         return;
     }
     // Wait for the window's first paint; a window already on screen paints again at once.
-    if (pending_.isNull() && window()) {
+    if (FPending.isNull() && window()) {
         window()->installEventFilter(this);
         if (window()->isVisible())
             window()->update();
     }
-    pending_ = url;
+    FPending = url;
 }
 
 bool TuWebBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && !painted_ && watched == window()) {
-        painted_ = true;
+    if (event->type() == QEvent::Paint && !FPainted && watched == window()) {
+        FPainted = true;
         watched->removeEventFilter(this);
         // After this paint has been delivered.
         QTimer::singleShot(0, this, [this] {
-            const QString url = std::exchange(pending_, QString());
+            const QString url = std::exchange(FPending, QString());
             if (!url.isNull())
                 Open(QUrl::fromUserInput(url));
         });
@@ -118,7 +118,7 @@ bool TuWebBrowser::eventFilter(QObject *watched, QEvent *event)
 void TuWebBrowser::Open(const QUrl &target)
 {
     QWidget *view = EnsureView();
-    if (engine_) {
+    if (FEngine) {
         view->setProperty("url", target);
         return;
     }
@@ -129,11 +129,11 @@ void TuWebBrowser::Open(const QUrl &target)
 
 QString TuWebBrowser::CurrentUrl() const
 {
-    if (!view_)
+    if (!FView)
         return QString();
-    if (engine_)
-        return view_->property("url").toUrl().toString();
-    return static_cast<const QTextBrowser *>(view_)->source().toString();
+    if (FEngine)
+        return FView->property("url").toUrl().toString();
+    return static_cast<const QTextBrowser *>(FView)->source().toString();
 }
 
 } // namespace vantor

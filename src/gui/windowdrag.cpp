@@ -7,30 +7,30 @@ namespace vantor {
 
 void TWindowDrag::Press(QWidget *source, QWidget *window, QMouseEvent *event)
 {
-    window_ = nullptr;
+    FWindow = nullptr;
     if (!source || !window || !event)
         return;
     QWindow *handle = window->windowHandle();
     if (handle && event->button() == Qt::LeftButton && handle->startSystemMove())
         return;
-    window_ = window;
-    grabOffset_ = event->globalPosition().toPoint() - window->pos();
+    FWindow = window;
+    FGrabOffset = event->globalPosition().toPoint() - window->pos();
 }
 
 bool TWindowDrag::Move(QMouseEvent *event)
 {
-    if (!window_)
+    if (!FWindow)
         return false;
-    window_->move(event->globalPosition().toPoint() - grabOffset_);
+    FWindow->move(event->globalPosition().toPoint() - FGrabOffset);
     return true;
 }
 
 bool TWindowDrag::Release(QMouseEvent *event)
 {
-    if (!window_)
+    if (!FWindow)
         return false;
     Move(event);
-    window_ = nullptr;
+    FWindow = nullptr;
     return true;
 }
 

@@ -19,8 +19,8 @@ public:
     bool Release(QMouseEvent *event);
 
 private:
-    QPointer<QWidget> window_;
-    QPoint grabOffset_; // global press position minus the window's position
+    QPointer<QWidget> FWindow;
+    QPoint FGrabOffset; // global press position minus the window's position
 };
 
 } // namespace vantor

@@ -23,14 +23,14 @@ struct TSection {
 
 class TPeFile {
 public:
-    explicit TPeFile(QIODevice &f) : f_(f), size_(f.size()) {}
+    explicit TPeFile(QIODevice &f) : FFile(f), FSize(f.size()) {}
 
     // `size` bytes at `offset`, or nullopt when they are not all in the file.
     std::optional<QByteArray> Read(qint64 offset, qint64 size)
     {
-        if (offset < 0 || size < 0 || offset > size_ || size > size_ - offset || !f_.seek(offset))
+        if (offset < 0 || size < 0 || offset > FSize || size > FSize - offset || !FFile.seek(offset))
             return std::nullopt;
-        QByteArray b = f_.read(size);
+        QByteArray b = FFile.read(size);
         if (b.size() != size)
             return std::nullopt;
         return b;
@@ -38,7 +38,7 @@ public:
 
     std::optional<qint64> RvaToOffset(quint32 rva, quint32 length) const
     {
-        for (const TSection &s : sections_) {
+        for (const TSection &s : FSections) {
             const quint64 span = qMax(s.virtualSize, s.rawSize);
             if (rva >= s.virtualAddress && quint64(rva) + length <= quint64(s.virtualAddress) + span) {
                 const quint64 within = rva - s.virtualAddress;
@@ -50,11 +50,11 @@ public:
         return std::nullopt;
     }
 
-    QList<TSection> sections_;
+    QList<TSection> FSections;
 
 private:
-    QIODevice &f_;
-    qint64 size_;
+    QIODevice &FFile;
+    qint64 FSize;
 };
 
 quint16 U16(const QByteArray &b, qsizetype at)
@@ -239,7 +239,7 @@ std::optional<QMap<QString, QString>> ReadPeVersionStrings(QIODevice &file, QStr
     }
     for (int i = 0; i < sectionCount; ++i) {
         const int at = i * kSectionHeaderSize;
-        pe.sections_.append({U32(*table, at + 8), U32(*table, at + 12), U32(*table, at + 16), U32(*table, at + 20)});
+        pe.FSections.append({U32(*table, at + 8), U32(*table, at + 12), U32(*table, at + 16), U32(*table, at + 20)});
     }
 
     // One directory's entries; the directory is `offset` bytes into the resource directory.

@@ -165,6 +165,8 @@ protected:
     QTemporaryDir dir;
 };
 
+// One after the other in one process: each file is read with its own trailer distance, the
+// signed ones after an unsigned one too.
 TEST_F(RecordFileTest, ReadsSignedAndUnsignedFiles)
 {
     for (const auto &[bits, cert] : {std::pair{32, 0}, {32, 512}, {64, 0}, {64, 512}}) {
@@ -176,7 +178,7 @@ TEST_F(RecordFileTest, ReadsSignedAndUnsignedFiles)
         img.alignment = cert ? 5 : 0;
         QString error;
         RecordLocation where;
-        auto r = ReadRecordFile(Write(fixture::Build(img)), &error, &where, false);
+        auto r = ReadRecordFile(Write(fixture::Build(img)), &error, &where);
         ASSERT_TRUE(r) << error.toStdString();
         EXPECT_EQ(*r, img.record);
         EXPECT_EQ(where.originalSize, quint32(img.bodySize));
@@ -209,13 +211,13 @@ TEST_F(RecordFileTest, FilesWithoutRecordAreRefused)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QString error;
-        EXPECT_FALSE(ReadRecordFile(Write(c.bytes), &error, nullptr, false));
+        EXPECT_FALSE(ReadRecordFile(Write(c.bytes), &error));
         EXPECT_FALSE(error.isEmpty());
     }
     // A damaged body still deciphers (the codec has no integrity check); the reader returns
     // what the bytes say without crashing.
-    (void)ReadRecordFile(Write(corrupt), nullptr, nullptr, false);
-    EXPECT_FALSE(ReadRecordFile(dir.filePath(QStringLiteral("missing.exe")), nullptr, nullptr, false));
+    (void)ReadRecordFile(Write(corrupt));
+    EXPECT_FALSE(ReadRecordFile(dir.filePath(QStringLiteral("missing.exe"))));
 }
 
 TEST_F(RecordFileTest, ExecutableWithoutRecordIsReportedNotEnded)
@@ -223,6 +225,6 @@ TEST_F(RecordFileTest, ExecutableWithoutRecordIsReportedNotEnded)
     // The test program itself carries no record: the reader says so and leaves the decision to
     // its caller.
     QString error;
-    EXPECT_FALSE(ReadRecordFile(QCoreApplication::applicationFilePath(), &error, nullptr, false));
+    EXPECT_FALSE(ReadRecordFile(QCoreApplication::applicationFilePath(), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("marker"))) << error.toStdString();
 }

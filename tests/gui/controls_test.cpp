@@ -255,6 +255,28 @@ TEST_F(ControlsTest, ImageButtonPaintsThePictureOfItsState)
     EXPECT_EQ(button->grab().toImage().pixelColor(10, 5), QColor(Qt::gray));
 }
 
+// The pictures of one skin share its budget through the whole build, the ones decoded ahead
+// included: two pictures of the largest size take all of it, so even a tiny third is refused.
+TEST_F(ControlsTest, PicturesOfOneSkinBuildShareItsBudget)
+{
+    const QString big = skintest::HexBlock(skintest::PictureData(skintest::PngBytes({4096, 4096}, Qt::red)));
+    ASSERT_EQ(qint64(4096) * 4096 * 2, kMaxSkinPixels);
+    TSkinBuildReport report;
+    const std::vector<QWidget *> controls =
+        BuildSkin(&form,
+                  skintest::ParseSkin(
+                      QStringLiteral("object F: TuForm\n object A: TuImage\n Picture.Data = %1\n end\n"
+                                     " object B: TuImage\n Picture.Data = %1\n end\n"
+                                     " object C: TuImage\n Picture.Data = %2\n end\nend\n")
+                          .arg(big, skintest::HexBlock(skintest::PictureData(skintest::PngBytes({1, 1}, Qt::red))))),
+                  &report);
+    ASSERT_EQ(controls.size(), 3u);
+    EXPECT_FALSE(qobject_cast<TuImage *>(controls[0])->Picture().isNull());
+    EXPECT_FALSE(qobject_cast<TuImage *>(controls[1])->Picture().isNull());
+    EXPECT_TRUE(qobject_cast<TuImage *>(controls[2])->Picture().isNull()) << "over the skin's budget";
+    EXPECT_EQ(report.skippedValues, 1);
+}
+
 // ---- help text
 
 class HelpTextTest : public ControlsTest {
@@ -493,12 +515,11 @@ TEST_F(ControlsTest, RightButtonOnAButtonLeavesTheWindowWhereItIs)
 TEST(PictureBudgetTest, PicturesOfOneSkinShareABudget)
 {
     const QByteArray png = skintest::PngBytes(QSize(100, 100), Qt::red);
-    {
-        TPictureBudget budget(2 * 100 * 100);
-        EXPECT_TRUE(DecodeGraphic(png));
-        EXPECT_TRUE(DecodeGraphic(png));
-        EXPECT_FALSE(DecodeGraphic(png)) << "the third picture is over the budget";
-    }
+    TPictureBudget budget(2 * 100 * 100);
+    EXPECT_TRUE(DecodeGraphic(png, &budget));
+    EXPECT_TRUE(DecodePictureData(skintest::PictureData(png), &budget));
+    EXPECT_FALSE(DecodeGraphic(png, &budget)) << "the third picture is over the budget";
+    EXPECT_FALSE(DecodePictureData(skintest::PictureData(png), &budget)) << "with its class name too";
     EXPECT_TRUE(DecodeGraphic(png)) << "no budget outside a skin build";
 }
 
@@ -513,12 +534,12 @@ TEST(PictureBudgetTest, PicturesDecodedAheadStayWithinTheBudgetAndMatch)
     std::vector<QByteArrayView> views(datas.begin(), datas.end());
     TPictureBudget budget(2 * 100 * 100);
     TPicturePrefetch prefetch(views, 2 * 100 * 100);
-    const auto first = DecodePictureData(views[0]);
-    const auto second = DecodePictureData(views[1]);
+    const auto first = DecodePictureData(views[0], &budget, &prefetch);
+    const auto second = DecodePictureData(views[1], &budget, &prefetch);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->image.pixel(5, 5), QColor(Qt::red).rgb());
     EXPECT_EQ(second->image.pixel(5, 5), QColor(Qt::green).rgb());
-    EXPECT_FALSE(DecodePictureData(views[2])) << "over the build's budget";
+    EXPECT_FALSE(DecodePictureData(views[2], &budget, &prefetch)) << "over the build's budget";
 }
 
 TEST(TreeRefusalTest, TypeAheadIsRefusedLikeClicks)

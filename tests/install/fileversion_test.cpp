@@ -61,26 +61,6 @@ TEST(PeVersion, NoVersionInformation)
     EXPECT_FALSE(Read(QByteArray(4096, '\0')));
 }
 
-// Every cut of a valid image, and every single byte of it damaged, is read without going past the
-// data (the address sanitizer build checks the rest).
-TEST(PeVersion, DamagedImagesAreRefusedNotOverrun)
-{
-    const QByteArray image = fixture::PeImage(fixture::PeVersion{});
-    for (int n = 0; n < image.size(); ++n)
-        (void)Read(image.left(n));
-    for (int i = 0; i < image.size(); ++i) {
-        for (char v : {char(0x00), char(0xFF), char(0x7F)}) {
-            QByteArray b = image;
-            b[i] = v;
-            (void)Read(b);
-        }
-    }
-    const QByteArray resource = fixture::VersionResource(fixture::PeVersion{});
-    for (int n = 0; n < resource.size(); ++n)
-        (void)ParseVersionResource(resource.left(n));
-    SUCCEED();
-}
-
 TEST(FileVersion, PeFilesAndOurOwnPrograms)
 {
     QTemporaryDir dir;

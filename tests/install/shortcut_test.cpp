@@ -1,4 +1,5 @@
 // The desktop shortcut as a desktop entry file, and the firewall entry that is only traced.
+#include "base/trace.h"
 #include "common/testutil.h"
 #include "install/firewall.h"
 #include "install/shortcut.h"
@@ -149,10 +150,21 @@ TEST_F(MenuEntry, WithoutAWindowIconTheThemesGameIcon)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data/icons"))));
 }
 
-TEST(Firewall, IsATracedNoOp)
+// Where there is no firewall to ask (or no right to change it), the attempt is only a trace line
+// naming the rule and the program, so a player's support log shows what was tried.
+TEST(Firewall, AttemptLeavesOneTraceLine)
 {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath(QStringLiteral("trace.log"));
+    qputenv("VANTOR_TRACE", trace.toLocal8Bit());
+    ReloadTraceTarget();
     AddFirewallException(QLatin1String(kFirewallName), QStringLiteral("/x/launcher"));
-    SUCCEED();
+    qunsetenv("VANTOR_TRACE");
+    ReloadTraceTarget();
+    const QString text = QString::fromUtf8(testutil::ReadFile(trace));
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("防火墙例外 VantorLogin /x/launcher: "))) << text.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("trace.log")});
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 using namespace vantor;
-namespace sr = startrecord;
 
 namespace {
 TStartGameInfo Sample()
@@ -82,13 +81,6 @@ TEST(StartRecord, EveryValueAtItsOffsetAndZeroElsewhere)
     }
     // Nothing outside the table: the whole record equals the table laid on zeros.
     EXPECT_EQ(bytes.toHex(), expected.toHex());
-
-    // The named constants say the same as the table.
-    EXPECT_EQ(sr::kSize, 764);
-    EXPECT_EQ(sr::kMarkerOffset, 196);
-    EXPECT_EQ(sr::kKindOffset, 375);
-    EXPECT_EQ(sr::kResFolderOffset + 1 + sr::kResFolderCapacity, sr::kServerPortOffset);
-    EXPECT_EQ(sr::kReservedTextOffset + 1 + sr::kReservedTextCapacity, 762);
 }
 
 TEST(StartRecord, ShortStringsAreCutToCapacityOnWholeCharacters)
@@ -114,13 +106,19 @@ TEST(StartRecord, ShortStringsAreCutToCapacityOnWholeCharacters)
     TStartGameInfo info = Sample();
     info.SelectedServerName = QLatin1Char('a') + QString(20, QChar(0x533A));
     info.SelectedServerKey = QString(150, QLatin1Char('k'));
+    // The resource folder, the last string before the port, fills its 50 bytes and stops there.
+    info.ResFolder = QString(60, QLatin1Char('r'));
     const QByteArray bytes = StartRecordToBytes(info);
     EXPECT_EQ(quint8(bytes[0]), 29);
     EXPECT_EQ(quint8(bytes[62]), 100);
+    EXPECT_EQ(bytes.mid(297, 51).toHex(), ShortString(QByteArray(50, 'r')).toHex());
+    EXPECT_EQ(bytes.mid(348, 4).toHex(), Le32(7000).toHex());
     const auto back = StartRecordFromBytes(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->SelectedServerName, QLatin1Char('a') + QString(14, QChar(0x533A)));
     EXPECT_EQ(back->SelectedServerKey, QString(100, QLatin1Char('k')));
+    EXPECT_EQ(back->ResFolder, QString(50, QLatin1Char('r')));
+    EXPECT_EQ(back->SelectedServerPort, 7000);
 }
 
 TEST(StartRecord, ResourceFolderEndsInOneBackslash)
