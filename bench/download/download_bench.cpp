@@ -1,7 +1,7 @@
 // vantor-download-bench URL FILE: one package transfer as the launcher makes it (the package
 // run's download with resume, streamed to disk), without the unpack. A FILE that exists is
 // continued from its end with a range request. Exit code 0 when the transfer completed.
-#include "update/downloadfile.h"
+#include "update/package/downloadfile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 // line, the digest in lower case). Exit 0 when every file matches its digest, 1 when one does not
 // (a wrong digest would be a fault), 2 on bad input. The time spent inside the need tests goes to
 // standard error.
-#include "update/updatetool.h"
+#include "update/tools/updatetool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

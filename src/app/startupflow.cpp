@@ -16,9 +16,9 @@
 #include "launch/clientenv.h"
 #include "net/gate/serverlink.h"
 #include "platform/paths.h"
-#include "update/downmanager.h"
-#include "update/selfupdate.h"
-#include "update/updatemanager.h"
+#include "update/package/packagerun.h"
+#include "update/self/selfupdate.h"
+#include "update/tools/updatemanager.h"
 
 #include <QCoreApplication>
 

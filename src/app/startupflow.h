@@ -14,7 +14,7 @@
 #include "base/values.h"
 #include "format/exeinfo.h"
 #include "install/clientfolder.h"
-#include "update/filedownmanager.h"
+#include "update/tools/ondemandfiles.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "update/archive.h"
+#include "archive/archive.h"
 
 #include "base/trace.h"
 #include "platform/codepage.h"

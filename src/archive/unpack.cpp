@@ -1,6 +1,6 @@
-#include "update/updatearchive.h"
+#include "archive/unpack.h"
 
-#include "update/archive.h"
+#include "archive/archive.h"
 
 namespace vantor {
 

@@ -3,7 +3,7 @@
 // information label's text and colour and the positions of the current-file and overall progress
 // bars; once the run has ended, the bars are filled, the worker is freed and the server tree
 // can be used again.
-#include "update/downmanager.h"
+#include "update/package/packagerun.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,9 +1,9 @@
 // Zip and RAR extraction: names, nested folders, every kind of hostile entry (nothing may appear
 // outside the target folder), temporary names, permissions, the stop flag.
+#include "archive/archive.h"
 #include "archivefixture.h"
 #include "common/testutil.h"
 #include "platform/codepage.h"
-#include "update/archive.h"
 
 #include <QDir>
 #include <QDirIterator>

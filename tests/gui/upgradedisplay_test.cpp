@@ -1,12 +1,12 @@
 // The package run's display: texts, colours and bar positions from the worker's published state,
 // the end (bars filled, worker freed, tree enabled), and a real run against the simulator's mirror.
+#include "archive/archivefixture.h"
 #include "common/simprocess.h"
 #include "common/testutil.h"
 #include "gui/controls.h"
 #include "gui/selpath.h"
 #include "gui/upgradedisplay.h"
 #include "ui_selpath.h"
-#include "update/archivefixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "update/downloadfile.h"
+#include "update/package/downloadfile.h"
 
+#include "archive/archive.h"
 #include "base/trace.h"
 #include "platform/codepage.h"
 #include "platform/fileops.h"
-#include "update/archive.h"
 
 #include <QDir>
 #include <QFile>

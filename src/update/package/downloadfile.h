@@ -5,7 +5,7 @@
 // The package lives on the worker's thread and works through HTTP jobs of that thread's network
 // manager; the unpacking runs on the same thread, between jobs. Stop() may come from any thread.
 #include "net/http/httpjob.h"
-#include "update/upgradeprogress.h"
+#include "update/package/packagestate.h"
 
 #include <QObject>
 #include <QPointer>

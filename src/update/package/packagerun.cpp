@@ -1,4 +1,4 @@
-#include "update/downmanager.h"
+#include "update/package/packagerun.h"
 
 #include "base/trace.h"
 

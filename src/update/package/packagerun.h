@@ -3,8 +3,8 @@
 // a thread of its own, holds the progress the worker publishes and frees the worker at the end.
 // Showing the progress is the window layer's business: it polls Snapshot() (every 30 ms), moves
 // the state from 5 to 6 once it has shown the end, and then calls FreeWorker().
-#include "update/downloads.h"
-#include "update/upgradeprogress.h"
+#include "update/package/packagestate.h"
+#include "update/package/packageworker.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "update/downloads.h"
+#include "update/package/packageworker.h"
 
 #include "base/trace.h"
 #include "platform/wholefile.h"

@@ -4,8 +4,8 @@
 // Game.exe, patch when the version document announces a newer version), downloads and unpacks them
 // one after the other and rewrites the client's environment file. It publishes its progress in a
 // TUpgradeProgress and emits Done when its steps have ended (state 5).
-#include "update/downloadfile.h"
-#include "update/upgradeprogress.h"
+#include "update/package/downloadfile.h"
+#include "update/package/packagestate.h"
 
 #include <QHash>
 #include <QMutex>

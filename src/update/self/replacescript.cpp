@@ -1,4 +1,4 @@
-#include "update/replacescript.h"
+#include "update/self/replacescript.h"
 
 #include "base/trace.h"
 #include "platform/codepage.h"

@@ -1,9 +1,9 @@
-#include "update/selfupdate.h"
+#include "update/self/selfupdate.h"
 
 #include "base/trace.h"
 #include "platform/paths.h"
-#include "update/md5file.h"
-#include "update/updatetool.h"
+#include "update/tools/md5file.h"
+#include "update/tools/updatetool.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // started that replaces the launcher once it has ended and starts the new one.
 #include "base/status.h"
 #include "base/updateentry.h"
-#include "update/outsideservices.h"
-#include "update/replacescript.h"
+#include "update/self/replacescript.h"
+#include "update/tools/outsideservices.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "update/filepicconverter.h"
+#include "update/tools/filepicconverter.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "update/htmltext.h"
+#include "update/tools/htmltext.h"
 
 #include "net/http/httpjob.h"
 #include "platform/codepage.h"

@@ -1,4 +1,4 @@
-#include "update/md5file.h"
+#include "update/tools/md5file.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "update/filedownmanager.h"
+#include "update/tools/ondemandfiles.h"
 
 namespace vantor {
 

@@ -1,4 +1,4 @@
-#include "update/outsideservices.h"
+#include "update/tools/outsideservices.h"
 
 #include "base/constants.h"
 

@@ -1,7 +1,7 @@
-#include "update/updatemanager.h"
+#include "update/tools/updatemanager.h"
 
 #include "base/trace.h"
-#include "update/updatetool.h"
+#include "update/tools/updatetool.h"
 
 #include <QMetaObject>
 

@@ -5,7 +5,7 @@
 // built on it and drive the main window's two progress bars through TUpdateBars.
 #include "base/status.h"
 #include "base/updateentry.h"
-#include "update/outsideservices.h"
+#include "update/tools/outsideservices.h"
 
 #include <QObject>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "update/updatetool.h"
+#include "update/tools/updatetool.h"
 
+#include "archive/unpack.h"
 #include "base/trace.h"
 #include "net/http/httpjob.h"
 #include "platform/paths.h"
 #include "platform/wholefile.h"
-#include "update/filepicconverter.h"
-#include "update/htmltext.h"
-#include "update/md5file.h"
-#include "update/updatearchive.h"
+#include "update/tools/filepicconverter.h"
+#include "update/tools/htmltext.h"
+#include "update/tools/md5file.h"
 
 #include <QCollator>
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 // event loop. A tool lives for one entry.
 #include "base/updateentry.h"
 #include "platform/system.h"
-#include "update/outsideservices.h"
+#include "update/tools/outsideservices.h"
 
 #include <QFile>
 #include <QObject>

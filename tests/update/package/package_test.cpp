@@ -1,14 +1,13 @@
 // The package run: one package's download with resume and its unpack against a real static
 // server (nginx) and against the simulator's mirror for the faults; the whole run on its worker
-// thread; name repair; the version comparison; the download bookkeeping.
-#include "archivefixture.h"
+// thread; name repair; the version comparison.
+#include "archive/archivefixture.h"
 #include "common/simprocess.h"
 #include "common/testutil.h"
 #include "install/versionnote.h"
 #include "nginxserver.h"
 #include "platform/codepage.h"
-#include "update/downmanager.h"
-#include "update/filedownmanager.h"
+#include "update/package/packagerun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -475,7 +474,7 @@ TEST_F(RunTest, DestroyingTheManagerStopsARunningWorker)
     manager.reset();
 }
 
-// ---- name repair, version comparison, bookkeeping (no network)
+// ---- name repair, version comparison (no network)
 
 TEST(NameRepair, RepairsMisreadNamesAndNamesTheGame)
 {
@@ -546,21 +545,6 @@ TEST(VersionCheck, RemotePartsAgainstLocalParts)
     for (const Case &c : cases)
         EXPECT_EQ(CheckVersionNeedUpate(QString::fromUtf8(c.local), QString::fromUtf8(c.remote)), c.need)
             << c.local << " / " << c.remote;
-}
-
-TEST(FileDownManager, FirstRegistrationOfANameWins)
-{
-    TFileDownManager m;
-    m.AddFile(QStringLiteral("Data.pak"), QStringLiteral("http://a/"), 0, false, false, QStringLiteral("x\\"));
-    m.AddFile(QStringLiteral("DATA.PAK"), QStringLiteral("http://b/"), 3, true, true, QStringLiteral("y\\"));
-    EXPECT_EQ(m.Count(), 1);
-    const TFileItem *item = m.FindFile(QStringLiteral("data.Pak"));
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->FileName, QStringLiteral("DATA.PAK"));
-    EXPECT_EQ(item->Url, QStringLiteral("http://a/"));
-    EXPECT_EQ(item->State, ftNormal);
-    EXPECT_EQ(item->Path, QStringLiteral("x\\"));
-    EXPECT_EQ(m.FindFile(QStringLiteral("other")), nullptr);
 }
 
 } // namespace

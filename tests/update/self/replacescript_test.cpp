@@ -1,7 +1,7 @@
 // The replacement scripts as text.
-#include "update/replacescript.h"
+#include "update/self/replacescript.h"
 
-#include "qtprinters.h"
+#include "update/qtprinters.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 // FIXTURE_MD5, FIXTURE_KIND, FIXTURE_ZIP=1: the self-update values; FIXTURE_REPORT: the report
 // file; FIXTURE_HOLD_SCRIPT=1: write the replacement script without starting it (the test does).
 #include "platform/paths.h"
-#include "update/selfupdate.h"
+#include "update/self/selfupdate.h"
 
 #include <QCoreApplication>
 #include <QFile>

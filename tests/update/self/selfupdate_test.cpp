@@ -1,12 +1,12 @@
 // The launcher's self-update: the decision, the checks before anything is replaced, and the
 // POSIX replacement script run for real on copies of a stand-in launcher, whole and interrupted.
-#include "qtprinters.h"
+#include "update/qtprinters.h"
 
 #include "common/simprocess.h"
 #include "common/testutil.h"
-#include "update/md5file.h"
-#include "update/selfupdate.h"
-#include "update/updatetool.h"
+#include "update/self/selfupdate.h"
+#include "update/tools/md5file.h"
+#include "update/tools/updatetool.h"
 
 #include <gtest/gtest.h>
 

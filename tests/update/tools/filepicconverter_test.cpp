@@ -1,7 +1,7 @@
 // The file payload carried in the pixels of album pictures.
-#include "update/filepicconverter.h"
+#include "update/tools/filepicconverter.h"
 
-#include "qtprinters.h"
+#include "update/qtprinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The searches of the scrapers, and what they make of the pages.
-#include "update/htmltext.h"
-#include "update/updatetool.h"
+#include "update/tools/htmltext.h"
+#include "update/tools/updatetool.h"
 
-#include "qtprinters.h"
+#include "update/qtprinters.h"
 
 #include <QStringEncoder>
 #include <gtest/gtest.h>

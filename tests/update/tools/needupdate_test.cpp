@@ -1,10 +1,10 @@
 // The need test of the update tools, on files of a temporary home folder.
-#include "update/md5file.h"
-#include "update/updatetool.h"
+#include "update/tools/md5file.h"
+#include "update/tools/updatetool.h"
 
 #include "common/testutil.h"
 
-#include "qtprinters.h"
+#include "update/qtprinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Where an update entry's file goes.
-#include "update/updatetool.h"
+#include "update/tools/updatetool.h"
 
-#include "qtprinters.h"
+#include "update/qtprinters.h"
 
 #include <gtest/gtest.h>
 

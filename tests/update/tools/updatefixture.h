@@ -1,10 +1,10 @@
 #pragma once
 // The simulator serving a folder of update files on 127.0.0.1, a fresh home folder per test, and
 // a tool's cycle run to its end with everything it reported.
-#include "qtprinters.h"
+#include "update/qtprinters.h"
 
 #include "common/simprocess.h"
-#include "update/updatetool.h"
+#include "update/tools/updatetool.h"
 
 #include <gtest/gtest.h>
 

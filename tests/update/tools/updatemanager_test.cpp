@@ -2,7 +2,7 @@
 #include "updatefixture.h"
 
 #include "common/testutil.h"
-#include "update/updatemanager.h"
+#include "update/tools/updatemanager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The update tools' download cycles against the simulator's hostings on 127.0.0.1.
 #include "updatefixture.h"
 
-#include "archivefixture.h"
+#include "archive/archivefixture.h"
 
 #include "common/testutil.h"
-#include "update/md5file.h"
+#include "update/tools/md5file.h"
 
 #include <gtest/gtest.h>
 
