@@ -18,11 +18,10 @@ int main(int argc, char **argv)
         return 2;
     }
     QNetworkAccessManager nam;
-    vantor::TUpgradeProgress progress;
     vantor::TDownContext ctx;
     const QFileInfo file(args[2]);
     ctx.ClientPath = file.absolutePath() + QLatin1Char('/');
-    vantor::TDownLoadFile download(ctx, &nam, &progress);
+    vantor::TDownLoadFile download(ctx, &nam);
     download.FFileType = vantor::ftBase; // transfer only: no unpack
     download.FFileName = file.fileName();
     download.FFullName = file.absoluteFilePath();
@@ -33,6 +32,6 @@ int main(int argc, char **argv)
     QMetaObject::invokeMethod(&download, &vantor::TDownLoadFile::DownLoad, Qt::QueuedConnection);
     const int code = app.exec();
     if (code != 0)
-        std::fprintf(stderr, "vantor-download-bench: %s\n", qPrintable(download.LastError));
+        std::fprintf(stderr, "vantor-download-bench: %s\n", qPrintable(download.FLastError));
     return code;
 }

@@ -260,17 +260,6 @@ void TStartupFlow::ResumeAutoConnect()
 
 void TStartupFlow::OpenDown()
 {
-    if (!FDownManager) {
-        FDownManager = std::make_unique<TDownManager>();
-        FDisplay = std::make_unique<TUpgradeDisplay>(FDownManager.get());
-        if (FApp)
-            connect(FDisplay.get(), &TUpgradeDisplay::Closed, this, [this] {
-                // Every status label says what is missing, before the connection's own news.
-                if (FDisplay->Failed())
-                    FApp->Print(mtError, TUpgradeDisplay::FailureText(FDisplay->Failures()));
-                ResumeAutoConnect();
-            });
-    }
     TExecutableStructure record;
     TUpgradeControls controls;
     if (FApp) {
@@ -281,23 +270,34 @@ void TStartupFlow::OpenDown()
         controls.Label = c.InfLable;
         controls.Tree = c.TreeView;
     }
-    TDownContext ctx;
-    ctx.ClientPath = FContext.State->ClientPath;
-    if (FContext.ServerInfo) {
-        ctx.WinUrl = FContext.ServerInfo->Modinfo().WinUrl();
-        ctx.ResVer = FContext.ServerInfo->Modinfo().resVer;
+    if (!FDownManager) {
+        TDownContext ctx;
+        ctx.ClientPath = FContext.State->ClientPath;
+        if (FContext.ServerInfo) {
+            ctx.WinUrl = FContext.ServerInfo->Modinfo().WinUrl();
+            ctx.ResVer = FContext.ServerInfo->Modinfo().resVer;
+        }
+        ctx.GMChannel = record.nGMChannel;
+        ctx.GMNum = record.nGMNum;
+        ctx.SignKey = record.sSignKey;
+        ctx.FileDescription = [](const QString &path) { return GetFileDescription(path); };
+        const QString clientPath = ctx.ClientPath;
+        ctx.WriteReducedEnv = [clientPath, record] {
+            QString error;
+            if (WriteReducedClientEnv(clientPath, record, &error) == TEnvWrite::ewFailed)
+                Trace(QStringLiteral("写入环境文件失败 %1").arg(error));
+        };
+        FDownManager = std::make_unique<TDownManager>(ctx);
+        FDisplay = std::make_unique<TUpgradeDisplay>(FDownManager.get());
+        if (FApp)
+            connect(FDisplay.get(), &TUpgradeDisplay::Closed, this, [this] {
+                // Every status label says what is missing, before the connection's own news.
+                if (FDisplay->Failed())
+                    FApp->Print(mtError, TUpgradeDisplay::FailureText(FDisplay->Failures()));
+                ResumeAutoConnect();
+            });
     }
-    ctx.GMChannel = record.nGMChannel;
-    ctx.GMNum = record.nGMNum;
-    ctx.SignKey = record.sSignKey;
-    ctx.FileDescription = [](const QString &path) { return GetFileDescription(path); };
-    const QString clientPath = ctx.ClientPath;
-    ctx.WriteReducedEnv = [clientPath, record] {
-        QString error;
-        if (WriteReducedClientEnv(clientPath, record, &error) == TEnvWrite::ewFailed)
-            Trace(QStringLiteral("写入环境文件失败 %1").arg(error));
-    };
-    FDisplay->OpenDown(controls, ctx);
+    FDisplay->OpenDown(controls);
 }
 
 } // namespace vantor

@@ -80,7 +80,6 @@ public:
 
     bool InClient() const { return FInClient; }
     const TFileDownManager &FileDownManager() const { return FFiles; }
-    TDownManager *DownManager() const { return FDownManager.get(); }
 
 private:
     void AfterSelfUpdate(bool quit);

@@ -21,23 +21,27 @@ constexpr char kGameDescription[] = "game Module";
 constexpr int kMaxRedirects = 5;
 } // namespace
 
-TDownLoadFile::TDownLoadFile(const TDownContext &context, QNetworkAccessManager *nam, TUpgradeProgress *progress,
-                             QObject *parent)
-    : QObject(parent), ctx_(context), nam_(nam), progress_(progress)
+TDownLoadFile::TDownLoadFile(const TDownContext &context, QNetworkAccessManager *nam, QObject *parent)
+    : QObject(parent), FContext(context), FNam(nam)
 {
 }
 
 TDownLoadFile::~TDownLoadFile()
 {
-    delete job_.data(); // aborts a running transfer without a signal
+    delete FJob.data(); // aborts a running transfer without a signal
 }
 
 void TDownLoadFile::SetCounts(qint64 cur, qint64 max)
 {
     FWorkCountCur = cur;
     FWorkCountMax = max;
-    if (progress_)
-        progress_->SetCounts(cur, max);
+    emit CountsChanged(cur, max);
+}
+
+void TDownLoadFile::SetStep(TDownLoadStep step)
+{
+    FDownLoadStep = step;
+    emit StepChanged(step);
 }
 
 void TDownLoadFile::Stop()
@@ -46,23 +50,23 @@ void TDownLoadFile::Stop()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (job_)
-                job_->Abort(QStringLiteral("stopped"));
+            if (FJob)
+                FJob->Abort(QStringLiteral("stopped"));
         },
         Qt::QueuedConnection);
 }
 
 void TDownLoadFile::DownLoad()
 {
-    ended_ = false;
+    FEnded = false;
     Next();
 }
 
 void TDownLoadFile::End()
 {
-    if (ended_)
+    if (FEnded)
         return;
-    ended_ = true;
+    FEnded = true;
     // A package that never got a byte leaves no empty file behind to look like one.
     if (!FFinish && !FFullName.isEmpty()) {
         const QFileInfo left(FFullName);
@@ -83,21 +87,19 @@ void TDownLoadFile::Next()
             End();
             return;
         }
-        FDownLoadStep = dUnZipFile;
-        if (progress_)
-            progress_->SetStep(FDownLoadStep);
-        const QString game = ctx_.ClientPath + QLatin1String(kGameExe);
+        SetStep(dUnZipFile);
+        const QString game = FContext.ClientPath + QLatin1String(kGameExe);
         Trace(QFileInfo::exists(game) ? QStringLiteral("DownLoad 删除 ") + game
                                       : QStringLiteral("DownLoad 删除 ") + game + QStringLiteral("   文件不存在"));
         if (UnZipFile()) {
             Trace(QStringLiteral("解压文件 FFullName ") + FFullName);
             Trace(QStringLiteral("解压文件 FFilePath ") + FFilePath);
-            ModifyExeFileName(FFilePath, ctx_.FileDescription);
+            ModifyExeFileName(FFilePath, FContext.FileDescription);
             FFinish = true;
             End();
             return;
         }
-        Trace(QStringLiteral("解压失败 %1 %2").arg(FFullName, LastError));
+        Trace(QStringLiteral("解压失败 %1 %2").arg(FFullName, FLastError));
         if (FDownLoadCount > 1 || FStop.load()) {
             End();
             return;
@@ -107,9 +109,7 @@ void TDownLoadFile::Next()
             End();
             return;
         }
-        FDownLoadStep = dDownLoad;
-        if (progress_)
-            progress_->SetStep(FDownLoadStep);
+        SetStep(dDownLoad);
         Trace(QStringLiteral("下载文件 FURL ") + FUrl);
         HttpDownLoad(); // goes on in OnTransferFinished
         return;
@@ -123,26 +123,26 @@ void TDownLoadFile::HttpDownLoad()
     // The file is continued where it ends: a transfer that failed earlier in this run left its
     // bytes there.
     QDir().mkpath(QFileInfo(FFullName).absolutePath());
-    file_ = std::make_unique<QFile>(FFullName);
-    if (!file_->open(QIODevice::ReadWrite)) {
-        LastError = file_->errorString();
-        Trace(QStringLiteral("下载失败 %1 %2").arg(FFullName, LastError));
-        file_.reset();
+    FFile = std::make_unique<QFile>(FFullName);
+    if (!FFile->open(QIODevice::ReadWrite)) {
+        FLastError = FFile->errorString();
+        Trace(QStringLiteral("下载失败 %1 %2").arg(FFullName, FLastError));
+        FFile.reset();
         ++FDownLoadCount;
         Next();
         return;
     }
-    resumedFrom_ = file_->size();
-    file_->seek(resumedFrom_);
-    SetCounts(resumedFrom_, resumedFrom_);
+    FResumedFrom = FFile->size();
+    FFile->seek(FResumedFrom);
+    SetCounts(FResumedFrom, FResumedFrom);
 
-    auto *job = new http::THttpJob(nam_, this);
-    job_ = job;
-    job->SetLimits(ctx_.DownloadLimits);
-    job->SetSink(file_.get());
-    if (resumedFrom_ > 0) {
-        job->SetResumeFrom(resumedFrom_);
-        Trace(QStringLiteral("续传 %1 从 %2").arg(FFileName).arg(resumedFrom_));
+    auto *job = new http::THttpJob(FNam, this);
+    FJob = job;
+    job->SetLimits(FContext.DownloadLimits);
+    job->SetSink(FFile.get());
+    if (FResumedFrom > 0) {
+        job->SetResumeFrom(FResumedFrom);
+        Trace(QStringLiteral("续传 %1 从 %2").arg(FFileName).arg(FResumedFrom));
     }
     connect(job, &http::THttpJob::Progress, this, [this, job](qint64 received, qint64 total) {
         // Counted over the whole file, also when the transfer continues a partial one.
@@ -161,24 +161,24 @@ void TDownLoadFile::HttpDownLoad()
 
 void TDownLoadFile::OnTransferFinished(bool ok)
 {
-    http::THttpJob *job = job_.data();
+    http::THttpJob *job = FJob.data();
     const int status = job ? job->Status() : 0;
     const qint64 resource = job ? job->ResourceSize() : -1;
     QString error = job ? job->Error() : QStringLiteral("no transfer");
     if (job)
         job->deleteLater();
-    job_ = nullptr;
+    FJob = nullptr;
     // The last buffered bytes reach the disk here; a transfer whose bytes did not all arrive
     // on disk has failed, whatever the server said.
-    if (!file_->flush()) {
+    if (!FFile->flush()) {
         ok = false;
-        error = QStringLiteral("cannot write %1: %2").arg(FFullName, file_->errorString());
+        error = QStringLiteral("cannot write %1: %2").arg(FFullName, FFile->errorString());
     }
-    file_->close();
+    FFile->close();
     const qint64 size = QFileInfo(FFullName).size();
-    file_.reset();
+    FFile.reset();
 
-    const bool complete = status == 416 && resumedFrom_ > 0 && (resource < 0 || resource == resumedFrom_);
+    const bool complete = status == 416 && FResumedFrom > 0 && (resource < 0 || resource == FResumedFrom);
     if (ok || complete) {
         if (complete) {
             // Nothing is left to fetch: the file is complete as far as the server can tell. The
@@ -190,12 +190,12 @@ void TDownLoadFile::OnTransferFinished(bool ok)
             SetCounts(size, size);
         } else {
             // Not what the operator published: never unpacked, and fetched anew by the next attempt.
-            LastError = QStringLiteral("SHA-256 does not match the version document");
+            FLastError = QStringLiteral("SHA-256 does not match the version document");
             Trace(QStringLiteral("文件校验失败 %1").arg(FFullName));
             QFile::resize(FFullName, 0);
         }
     } else {
-        LastError = error;
+        FLastError = error;
         Trace(QStringLiteral("下载失败 %1 %2").arg(FUrl, error));
         if (status == 416) {
             // The partial file does not belong to what the server has (it is longer): start over.
@@ -236,17 +236,13 @@ bool TDownLoadFile::UnZipFile()
 {
     TZipReader zip;
     zip.SetZipName(FFullName);
-    if (!zip.ReadZip(&LastError))
+    if (!zip.ReadZip(&FLastError))
         return false;
     zip.SetDestDir(FFilePath);
     zip.Stop = &FStop;
     zip.OnStartUnzip = [this] { SetCounts(0, 100); };
-    zip.OnFilePercentDone = [this](const QString &, int percent) {
-        FWorkCountCur = percent;
-        if (progress_)
-            progress_->SetCur(percent);
-    };
-    return zip.Unzip(&LastError);
+    zip.OnFilePercentDone = [this](const QString &, int percent) { SetCounts(percent, FWorkCountMax); };
+    return zip.Unzip(&FLastError);
 }
 
 QString TDownLoadFile::RepairedName(const QString &name)

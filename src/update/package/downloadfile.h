@@ -47,9 +47,8 @@ struct TDownContext {
 class TDownLoadFile : public QObject {
     Q_OBJECT
 public:
-    // `nam` and `progress` must outlive the package.
-    TDownLoadFile(const TDownContext &context, QNetworkAccessManager *nam, TUpgradeProgress *progress,
-                  QObject *parent = nullptr);
+    // `nam` must outlive the package.
+    TDownLoadFile(const TDownContext &context, QNetworkAccessManager *nam, QObject *parent = nullptr);
     ~TDownLoadFile() override;
 
     // Download (with resume) and unpack, with retries. Emits Finished once it stops; FFinish tells
@@ -84,10 +83,14 @@ public:
     qint64 FWorkCountCur = 0;
     TDownLoadStep FDownLoadStep = dDownLoad;
     // The reason of the last failed transfer or unpack (tests, trace).
-    QString LastError;
+    QString FLastError;
 
 signals:
     void Finished();
+    void StepChanged(vantor::TDownLoadStep step);
+    // Bytes of the whole file while downloading (also when a transfer continues a partial one),
+    // percent while unpacking.
+    void CountsChanged(qint64 cur, qint64 max);
 
 private:
     void Next();
@@ -98,14 +101,15 @@ private:
     bool DigestMatches();
     void SetCounts(qint64 cur, qint64 max);
 
-    TDownContext ctx_;
-    QNetworkAccessManager *nam_;
-    TUpgradeProgress *progress_;
+    void SetStep(TDownLoadStep step);
+
+    TDownContext FContext;
+    QNetworkAccessManager *FNam;
     std::atomic<bool> FStop{false};
-    QPointer<http::THttpJob> job_;
-    std::unique_ptr<QFile> file_;
-    qint64 resumedFrom_ = 0;
-    bool ended_ = false;
+    QPointer<http::THttpJob> FJob;
+    std::unique_ptr<QFile> FFile;
+    qint64 FResumedFrom = 0;
+    bool FEnded = false;
 };
 
 // Whether the remote version is newer, part by part; an empty local version always is.

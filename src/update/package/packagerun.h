@@ -1,49 +1,67 @@
 #pragma once
-// TDownManager: the package run as seen from the GUI thread. It starts the worker (TDownLoads) on
-// a thread of its own, holds the progress the worker publishes and frees the worker at the end.
-// Showing the progress is the window layer's business: it polls Snapshot() (every 30 ms), moves
-// the state from 5 to 6 once it has shown the end, and then calls FreeWorker().
+// TDownManager: the package run as one long work on the GUI thread. Start() sets the worker
+// (TDownLoads) going on a thread of its own; what the worker reports arrives here through queued
+// calls and leaves as the work's status text, progress (bytes while downloading, percent while
+// unpacking, of the current package) and PackageStateChanged. Finished follows once the worker's
+// steps have ended: a success when every queued package is in place, otherwise a failure whose
+// reason lists the packages that are not ("<file name>: <why>", "; " between them).
+//
+// One run per process: once the run has ended, a later Start() does nothing but finish again
+// with the first run's result (the repair button after the run).
+#include "base/longwork.h"
+#include "update/package/downloadfile.h"
 #include "update/package/packagestate.h"
-#include "update/package/packageworker.h"
 
-#include <QObject>
+#include <QStringList>
 #include <QThread>
 
 #include <memory>
 
 namespace vantor {
 
-class TDownManager : public QObject {
+class TDownLoads;
+
+class TDownManager : public TLongWork {
     Q_OBJECT
 public:
-    // The run starts in state 1 with no current package and an empty status text.
-    explicit TDownManager(QObject *parent = nullptr);
+    // Repair: take the main package even when Game.exe is there.
+    explicit TDownManager(const TDownContext &context, bool Repair = false, QObject *parent = nullptr);
     // Stops a worker that still runs (its transfer is aborted, its unpack ends at the next block)
     // and waits for its thread.
     ~TDownManager() override;
 
-    // Starts the worker unless one exists (then false and nothing changes). The state is never
-    // reset: after the run has ended a new worker finds nothing to do.
-    bool OpenDown(const TDownContext &context, bool Repair = false);
-    bool HasWorker() const { return worker_ != nullptr; }
+    const TPackageState &PackageState() const { return FPackageState; }
+    // The packages the run could not put in place, each "<file name>: <why>", in queue order.
+    const QStringList &Failures() const { return FFailures; }
+    bool HasWorker() const { return FWorker != nullptr; }
 
-    TUpgradeSnapshot Snapshot() const { return progress_.Snapshot(); }
-    // What the worker publishes (it writes, everybody else reads; tests may write).
-    TUpgradeProgress &Progress() { return progress_; }
-    int UpgradeState() const { return progress_.State(); }
-    void SetUpgradeState(int state) { progress_.SetState(state); }
+    // What the worker reports, on this object's thread (the worker reaches them through queued
+    // calls; a test may call them to show a state).
+    void ReportStatus(const QString &text) { SetStatusText(text); }
+    void ReportState(const TPackageState &state);
+    void ReportCounts(qint64 cur, qint64 max) { SetProgress(cur, max); }
+    void ReportFailure(const QString &fileName, const QString &why);
 
+signals:
+    void PackageStateChanged(const vantor::TPackageState &state);
+
+protected:
+    void Run() override;
+    void StopWork() override;
+
+private:
+    void OnWorkerDone();
     // Ends the worker's thread and frees the worker, waiting for both.
     void FreeWorker();
 
-signals:
-    // The worker's steps have ended (state 5); delivered on the manager's thread.
-    void WorkerDone();
-
-private:
-    TUpgradeProgress progress_;
-    std::unique_ptr<QThread> thread_;
-    TDownLoads *worker_ = nullptr; // lives on thread_, deleted there when it ends
+    TDownContext FContext;
+    bool FRepair;
+    bool FRanOnce = false;
+    TWorkResult FFirstResult;
+    TPackageState FPackageState;
+    QStringList FFailures;
+    std::unique_ptr<QThread> FThread;
+    TDownLoads *FWorker = nullptr; // lives on FThread, deleted there when it ends
 };
 
 } // namespace vantor

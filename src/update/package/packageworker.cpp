@@ -47,105 +47,130 @@ std::optional<QString> VersionOf(const QByteArray &json)
 }
 } // namespace
 
-TDownLoads::TDownLoads(const TDownContext &context, TUpgradeProgress *progress, bool Repair)
-    : ctx_(context), progress_(progress), FRepair(Repair)
+TDownLoads::TDownLoads(const TDownContext &context, bool Repair) : FContext(context), FRepair(Repair)
 {
+    qRegisterMetaType<TPackageState>();
 }
 
 TDownLoads::~TDownLoads()
 {
     // The jobs go before the network manager they run on.
-    delete versionJob_.data();
+    delete FVersionJob.data();
     {
-        QMutexLocker l(&listLock_);
+        QMutexLocker l(&FListLock);
         FFileList.clear();
     }
-    nam_.reset();
+    FNam.reset();
 }
 
 void TDownLoads::Execute()
 {
-    if (!nam_)
-        nam_ = std::make_unique<QNetworkAccessManager>(); // on the worker's own thread
+    if (FExecuted)
+        return;
+    FExecuted = true;
+    FNam = std::make_unique<QNetworkAccessManager>(); // on the worker's own thread
+    PublishState();
     DoStep();
 }
 
 void TDownLoads::Stop()
 {
-    stop_.store(true);
+    FStop.store(true);
     {
-        QMutexLocker l(&listLock_);
+        QMutexLocker l(&FListLock);
         for (const auto &f : FFileList)
             f->Stop();
     }
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (versionJob_)
-                versionJob_->Abort(QStringLiteral("stopped"));
+            if (FVersionJob)
+                FVersionJob->Abort(QStringLiteral("stopped"));
         },
         Qt::QueuedConnection);
 }
 
-void TDownLoads::ToState(int state)
+void TDownLoads::ToPhase(TPackagePhase phase)
 {
-    progress_->SetState(state);
-    if (state == usWorkerDone)
+    FState.Phase = phase;
+    PublishState();
+    if (phase == TPackagePhase::Done)
         emit Done();
     else
         DoStep();
 }
 
+void TDownLoads::SetCurrent(int index, const QString &fileName)
+{
+    FState.HasCurrent = true;
+    FState.CurrentIndex = index;
+    FState.FileName = fileName;
+    FState.Step = dDownLoad;
+    PublishState();
+}
+
+void TDownLoads::ClearCurrent()
+{
+    FState.HasCurrent = false;
+    PublishState();
+}
+
 void TDownLoads::DoStep()
 {
-    if (stop_.load() && progress_->State() < usWorkerDone) {
-        ToState(usWorkerDone);
+    if (FStop.load()) {
+        ToPhase(TPackagePhase::Done);
         return;
     }
-    switch (progress_->State()) {
-    case usGetUpgrade:
+    switch (FState.Phase) {
+    case TPackagePhase::GetUpgrade:
         GetUpgrade();
         break;
-    case usDownLoad:
+    case TPackagePhase::DownLoad:
         DownLoadFiles(0);
         break;
-    case usFinish:
+    case TPackagePhase::Finish:
         DoFinish();
         break;
-    default:
-        break; // one run per process: a later start finds the run over and does nothing
+    case TPackagePhase::Done:
+        break;
     }
 }
 
 void TDownLoads::Queue(const QString &fileName, bool traceVersion)
 {
-    auto f = std::make_unique<TDownLoadFile>(ctx_, nam_.get(), progress_);
+    auto f = std::make_unique<TDownLoadFile>(FContext, FNam.get());
+    connect(f.get(), &TDownLoadFile::StepChanged, this, [this](TDownLoadStep step) {
+        FState.Step = step;
+        PublishState();
+    });
+    connect(f.get(), &TDownLoadFile::CountsChanged, this, &TDownLoads::CountsChanged);
     f->FFileType = ftZip;
     f->FFileName = fileName;
-    f->FFullName = ctx_.ClientPath + fileName;
-    f->FFilePath = ctx_.ClientPath;
-    f->FUrl = ctx_.WinUrl + fileName + ctx_.ResVer;
+    f->FFullName = FContext.ClientPath + fileName;
+    f->FFilePath = FContext.ClientPath;
+    f->FUrl = FContext.WinUrl + fileName + FContext.ResVer;
     Trace(QStringLiteral(" sFileName ") + f->FFileName);
     Trace(QStringLiteral(" sFullName ") + f->FFullName);
-    f->FSha256 = digests_.value(fileName);
+    f->FSha256 = FDigests.value(fileName);
     if (traceVersion)
-        Trace(QStringLiteral(" ver ") + ctx_.ResVer);
+        Trace(QStringLiteral(" ver ") + FContext.ResVer);
     Trace(QStringLiteral(" sUrl ") + f->FUrl);
     Trace(QStringLiteral(" sFilePath ") + f->FFilePath);
-    QMutexLocker l(&listLock_);
-    if (stop_.load())
+    QMutexLocker l(&FListLock);
+    if (FStop.load())
         f->Stop();
     FFileList.push_back(std::move(f));
-    progress_->SetFileCount(int(FFileList.size()));
+    FState.FileCount = int(FFileList.size());
+    PublishState();
 }
 
 void TDownLoads::GetUpgrade()
 {
-    progress_->SetStatus(QStringLiteral("正在取得更新信息..."));
-    if (!QFileInfo::exists(ctx_.ClientPath + QLatin1String(package::kGameExe)) || FRepair) {
+    emit StatusChanged(QStringLiteral("正在取得更新信息..."));
+    if (!QFileInfo::exists(FContext.ClientPath + QLatin1String(package::kGameExe)) || FRepair) {
         FRepair = false;
         // A package left by an earlier run may be of an older version: it is fetched anew.
-        const QString full = ctx_.ClientPath + QLatin1String(package::kMainPackage);
+        const QString full = FContext.ClientPath + QLatin1String(package::kMainPackage);
         if (QFileInfo::exists(full)) {
             Trace(QStringLiteral("删除文件1 ") + full);
             QFile::remove(full);
@@ -153,19 +178,19 @@ void TDownLoads::GetUpgrade()
         Queue(QLatin1String(package::kMainPackage), true);
         Trace(QStringLiteral(" GetUpgrade down main package "));
     }
-    const QString url = ctx_.WinUrl + QLatin1String(package::kVersionDocument);
+    const QString url = FContext.WinUrl + QLatin1String(package::kVersionDocument);
     Trace(QStringLiteral(" GetUpgrade ") + url);
-    auto *job = new http::THttpJob(nam_.get(), this);
-    versionJob_ = job;
-    job->SetLimits(ctx_.DocumentLimits);
+    auto *job = new http::THttpJob(FNam.get(), this);
+    FVersionJob = job;
+    job->SetLimits(FContext.DocumentLimits);
     connect(job, &http::THttpJob::Finished, this, &TDownLoads::OnVersionFetched);
     job->Get(QNetworkRequest{QUrl(url)});
 }
 
 void TDownLoads::OnVersionFetched(bool ok)
 {
-    http::THttpJob *job = versionJob_.data();
-    versionJob_ = nullptr;
+    http::THttpJob *job = FVersionJob.data();
+    FVersionJob = nullptr;
     const QByteArray body = job && ok ? job->TakeBody() : QByteArray();
     if (job) {
         if (!ok)
@@ -178,7 +203,7 @@ void TDownLoads::OnVersionFetched(bool ok)
         if (!remote) {
             Trace(QStringLiteral("版本信息不是JSON"));
         } else {
-            const QString localFile = ctx_.ClientPath + QLatin1String(package::kVersionDocument);
+            const QString localFile = FContext.ClientPath + QLatin1String(package::kVersionDocument);
             Trace(QStringLiteral(" sFileName ") + localFile);
             QString local;
             QFile f(localFile);
@@ -193,10 +218,10 @@ void TDownLoads::OnVersionFetched(bool ok)
                 f.close();
             }
             need = CheckVersionNeedUpate(local, *remote);
-            digests_ = DigestsOf(body);
-            QMutexLocker l(&listLock_);
+            FDigests = DigestsOf(body);
+            QMutexLocker l(&FListLock);
             for (const auto &f : FFileList)
-                f->FSha256 = digests_.value(f->FFileName);
+                f->FSha256 = FDigests.value(f->FFileName);
             QString why;
             if (!platform::WriteFileWhole(localFile, body, &why))
                 Trace(QStringLiteral("保存版本信息失败 %1 %2").arg(localFile, why));
@@ -204,7 +229,7 @@ void TDownLoads::OnVersionFetched(bool ok)
     }
     if (need) {
         Trace(QStringLiteral(" GetUpgrade down small package "));
-        const QString full = ctx_.ClientPath + QLatin1String(package::kPatchPackage);
+        const QString full = FContext.ClientPath + QLatin1String(package::kPatchPackage);
         if (QFileInfo::exists(full)) {
             Trace(QStringLiteral("删除文件2 ") + full);
             QFile::remove(full);
@@ -213,56 +238,56 @@ void TDownLoads::OnVersionFetched(bool ok)
     }
     bool empty;
     {
-        QMutexLocker l(&listLock_);
+        QMutexLocker l(&FListLock);
         empty = FFileList.empty();
     }
     if (empty) {
-        progress_->ClearCurrent();
-        ToState(usFinish);
+        ClearCurrent();
+        ToPhase(TPackagePhase::Finish);
     } else {
-        ToState(usDownLoad);
+        ToPhase(TPackagePhase::DownLoad);
     }
 }
 
 void TDownLoads::DownLoadFiles(int from)
 {
     if (from == 0)
-        progress_->SetStatus(QStringLiteral("正在下载更新软件..."));
-    for (int i = from; i < int(FFileList.size()) && !stop_.load(); ++i) {
+        emit StatusChanged(QStringLiteral("正在下载更新软件..."));
+    for (int i = from; i < int(FFileList.size()) && !FStop.load(); ++i) {
         TDownLoadFile *f = FFileList[size_t(i)].get();
-        progress_->SetCurrent(i, f->FFileName);
-        progress_->SetCounts(0, 0);
+        SetCurrent(i, f->FFileName);
+        emit CountsChanged(0, 0);
         if (f->FFinish)
             continue;
         connect(
             f, &TDownLoadFile::Finished, this,
             [this, f, i] {
                 // The player is told which package is missing and why, not only the trace.
-                if (!f->FFinish && !stop_.load())
-                    progress_->AddFailure(f->FFileName, f->LastError.isEmpty() ? QStringLiteral("?") : f->LastError);
+                if (!f->FFinish && !FStop.load())
+                    emit PackageFailed(f->FFileName, f->FLastError.isEmpty() ? QStringLiteral("?") : f->FLastError);
                 DownLoadFiles(i + 1);
             },
             Qt::SingleShotConnection);
         f->DownLoad();
         return;
     }
-    progress_->ClearCurrent();
-    ToState(usFinish);
+    ClearCurrent();
+    ToPhase(TPackagePhase::Finish);
 }
 
 void TDownLoads::DoFinish()
 {
-    progress_->SetStatus(QStringLiteral("更新完成..."));
-    Trace(QStringLiteral("更新完成 %1").arg(ctx_.ClientPath));
-    if (QFileInfo::exists(ctx_.ClientPath + QLatin1String(package::kEnvFile))) {
-        Trace(QStringLiteral(" StartInOne channel %1").arg(ctx_.GMChannel));
-        Trace(QStringLiteral(" StartInOne gm %1").arg(ctx_.GMNum));
+    emit StatusChanged(QStringLiteral("更新完成..."));
+    Trace(QStringLiteral("更新完成 %1").arg(FContext.ClientPath));
+    if (QFileInfo::exists(FContext.ClientPath + QLatin1String(package::kEnvFile))) {
+        Trace(QStringLiteral(" StartInOne channel %1").arg(FContext.GMChannel));
+        Trace(QStringLiteral(" StartInOne gm %1").arg(FContext.GMNum));
         // The key itself is not written to the trace.
-        Trace(QStringLiteral("\t signkey %1").arg(ctx_.SignKey.isEmpty() ? QString() : QStringLiteral("***")));
-        if (ctx_.WriteReducedEnv)
-            ctx_.WriteReducedEnv();
+        Trace(QStringLiteral("\t signkey %1").arg(FContext.SignKey.isEmpty() ? QString() : QStringLiteral("***")));
+        if (FContext.WriteReducedEnv)
+            FContext.WriteReducedEnv();
     }
-    ToState(usWorkerDone);
+    ToPhase(TPackagePhase::Done);
 }
 
 } // namespace vantor

@@ -102,7 +102,7 @@ protected:
     std::unique_ptr<TDownLoadFile> RunPackage(const TDownContext &ctx,
                                               const QString &name = QStringLiteral("mod_vesk.zip"))
     {
-        auto f = std::make_unique<TDownLoadFile>(ctx, &nam_, &progress_);
+        auto f = std::make_unique<TDownLoadFile>(ctx, &nam_);
         f->FFileName = name;
         f->FFullName = client_ + name;
         f->FFilePath = client_;
@@ -134,7 +134,6 @@ protected:
     QString client_, mirror_;
     QByteArray package_;
     QNetworkAccessManager nam_;
-    TUpgradeProgress progress_;
 };
 
 // ---- against nginx
@@ -156,7 +155,7 @@ protected:
 TEST_F(NginxPackageTest, DownloadsUnpacksAndRepairsNames)
 {
     const auto f = RunPackage(Context(nginx_.Url(QString())));
-    EXPECT_TRUE(f->FFinish) << f->LastError.toStdString();
+    EXPECT_TRUE(f->FFinish) << f->FLastError.toStdString();
     EXPECT_EQ(f->FWorkCountMax, 100); // the unpack's percent
     ExpectInstalled();
 }
@@ -170,7 +169,7 @@ TEST_F(NginxPackageTest, ContinuesAPartialFile)
         Partial(have);
         QFile::remove(client_ + QStringLiteral("Game.exe"));
         const auto f = RunPackage(Context(nginx_.Url(QString())));
-        EXPECT_TRUE(f->FFinish) << f->LastError.toStdString();
+        EXPECT_TRUE(f->FFinish) << f->FLastError.toStdString();
         ExpectInstalled();
     }
 }
@@ -180,7 +179,7 @@ TEST_F(NginxPackageTest, LongerPartialFileStartsAgain)
 {
     testutil::WriteFile(client_ + QStringLiteral("mod_vesk.zip"), package_ + QByteArray(1000, 'x'));
     const auto f = RunPackage(Context(nginx_.Url(QString())));
-    EXPECT_TRUE(f->FFinish) << f->LastError.toStdString();
+    EXPECT_TRUE(f->FFinish) << f->FLastError.toStdString();
     ExpectInstalled();
 }
 
@@ -245,7 +244,7 @@ TEST_F(MirrorPackageTest, ResumesAfterACut)
         const int before = int(RangesAsked().size());
         Fault({{QStringLiteral("cut"), double(cut)}, {QStringLiteral("count"), 1}});
         const auto f = RunPackage(Context(sim_.Base()));
-        EXPECT_TRUE(f->FFinish) << f->LastError.toStdString();
+        EXPECT_TRUE(f->FFinish) << f->FLastError.toStdString();
         ExpectInstalled();
         // Qt itself may send a request again once when the connection closes before any body
         // byte; what matters is the transfer after the cut.
@@ -273,7 +272,7 @@ TEST_F(MirrorPackageTest, ServerIgnoringRangeRestartsFromZero)
     {
         // A first run that stops after the cut leaves the partial file.
         auto ctx = Context(sim_.Base());
-        auto f = std::make_unique<TDownLoadFile>(ctx, &nam_, &progress_);
+        auto f = std::make_unique<TDownLoadFile>(ctx, &nam_);
         f->FFileName = QStringLiteral("mod_vesk.zip");
         f->FFullName = client_ + f->FFileName;
         f->FFilePath = client_;
@@ -290,7 +289,7 @@ TEST_F(MirrorPackageTest, ServerIgnoringRangeRestartsFromZero)
     ASSERT_LE(partial, package_.size() / 3);
     Fault({{QStringLiteral("ignore_range"), true}});
     const auto f = RunPackage(Context(sim_.Base()));
-    EXPECT_TRUE(f->FFinish) << f->LastError.toStdString();
+    EXPECT_TRUE(f->FFinish) << f->FLastError.toStdString();
     ExpectInstalled();
 }
 
@@ -304,7 +303,7 @@ TEST_F(MirrorPackageTest, ServerErrorLeavesThePackageUnfinished)
         EXPECT_FALSE(f->FFinish);
         EXPECT_FALSE(f->FDownFinish);
         EXPECT_EQ(f->FDownLoadCount, 2);
-        EXPECT_TRUE(f->LastError.contains(QString::number(status))) << f->LastError.toStdString();
+        EXPECT_TRUE(f->FLastError.contains(QString::number(status))) << f->FLastError.toStdString();
         EXPECT_EQ(QFileInfo(client_ + QStringLiteral("mod_vesk.zip")).size(), 0); // no error page in it
     }
 }
@@ -316,7 +315,7 @@ TEST_F(MirrorPackageTest, Answer416ForACompleteFileCountsAsComplete)
     Partial(package_.size());
     Fault({{QStringLiteral("status"), 416}});
     auto f = RunPackage(Context(sim_.Base()));
-    EXPECT_TRUE(f->FFinish) << f->LastError.toStdString();
+    EXPECT_TRUE(f->FFinish) << f->FLastError.toStdString();
     ExpectInstalled();
     EXPECT_EQ(RangesAsked().last(), QStringLiteral("bytes=%1-").arg(package_.size()));
 }
@@ -328,7 +327,7 @@ TEST_F(MirrorPackageTest, StalledTransferIsResumed)
     auto ctx = Context(sim_.Base());
     ctx.DownloadLimits.StallTimeoutMs = 3000; // long before the stall ends
     const auto f = RunPackage(ctx);
-    EXPECT_TRUE(f->FFinish) << f->LastError.toStdString();
+    EXPECT_TRUE(f->FFinish) << f->FLastError.toStdString();
     ExpectInstalled();
     EXPECT_EQ(RangesAsked().last(), QStringLiteral("bytes=200000-"));
 }
@@ -339,7 +338,7 @@ TEST_F(MirrorPackageTest, StopEndsARunningTransfer)
     Fault({{QStringLiteral("stall_ms"), 20000}, {QStringLiteral("stall_after"), 1000}});
     auto ctx = Context(sim_.Base());
     ctx.DownloadLimits.StallTimeoutMs = 60000;
-    auto f = std::make_unique<TDownLoadFile>(ctx, &nam_, &progress_);
+    auto f = std::make_unique<TDownLoadFile>(ctx, &nam_);
     f->FFileName = QStringLiteral("mod_vesk.zip");
     f->FFullName = client_ + f->FFileName;
     f->FFilePath = client_;
@@ -353,23 +352,36 @@ TEST_F(MirrorPackageTest, StopEndsARunningTransfer)
 
 // ---- the whole run on the worker thread
 
+// What the run showed: its result, status text and package state at the end, and every status
+// text it went through.
+struct TRunEnd {
+    TWorkResult Result;
+    QString Status;
+    TPackageState State;
+    QStringList Statuses;
+};
+
 class RunTest : public NginxPackageTest {
 protected:
     // Runs the manager's worker to its end; the environment writer counts its calls.
-    TUpgradeSnapshot Run(const QString &base = QString())
+    TRunEnd Run(const QString &base = QString())
     {
         TDownContext ctx = Context(base.isEmpty() ? nginx_.Url(QString()) : base);
         ctx.WriteReducedEnv = [this] { ++envWrites_; };
-        TDownManager manager;
-        QSignalSpy done(&manager, &TDownManager::WorkerDone);
-        EXPECT_TRUE(manager.OpenDown(ctx));
-        EXPECT_FALSE(manager.OpenDown(ctx)); // joined, not started twice
+        TDownManager manager(ctx);
+        TRunEnd end;
+        QObject::connect(&manager, &TLongWork::StatusChanged, [&end](const QString &t) { end.Statuses << t; });
+        QSignalSpy done(&manager, &TLongWork::Finished);
+        manager.Start();
+        EXPECT_TRUE(manager.IsRunning());
+        manager.Start(); // joined, not started twice
         EXPECT_TRUE(done.wait(60000));
-        const TUpgradeSnapshot s = manager.Snapshot();
-        manager.SetUpgradeState(usClosed);
-        manager.FreeWorker();
+        EXPECT_EQ(done.size(), 1);
         EXPECT_FALSE(manager.HasWorker());
-        return s;
+        end.Result = manager.Result();
+        end.Status = manager.StatusText();
+        end.State = manager.PackageState();
+        return end;
     }
     int envWrites_ = 0;
 };
@@ -385,11 +397,14 @@ TEST_F(RunTest, NewClientGetsMainPackageAndPatch)
     Publish(QStringLiteral("mod_vesk_patch.zip"), patch);
     Publish(QStringLiteral("mod_vesk_version.txt"), R"({"version":"1.0.12"})");
     // The packages' addresses carry the suffix; nginx serves them by their plain names.
-    const TUpgradeSnapshot s = Run();
-    EXPECT_EQ(s.State, usWorkerDone);
+    const TRunEnd s = Run();
+    EXPECT_TRUE(s.Result.Ok()) << s.Result.Reason.toStdString();
+    EXPECT_EQ(s.State.Phase, TPackagePhase::Done);
     EXPECT_EQ(s.Status, QStringLiteral("更新完成..."));
-    EXPECT_EQ(s.FileCount, 2);
-    EXPECT_FALSE(s.HasCurrent);
+    EXPECT_EQ(s.Statuses, (QStringList{QStringLiteral("正在取得更新信息..."), QStringLiteral("正在下载更新软件..."),
+                                       QStringLiteral("更新完成...")}));
+    EXPECT_EQ(s.State.FileCount, 2);
+    EXPECT_FALSE(s.State.HasCurrent);
     ExpectInstalled();
     EXPECT_EQ(testutil::ReadFile(client_ + QStringLiteral("mod_vesk/patch.txt")), "patched");
     EXPECT_EQ(testutil::ReadFile(client_ + QStringLiteral("mod_vesk_version.txt")), R"({"version":"1.0.12"})");
@@ -420,8 +435,9 @@ TEST_F(RunTest, PatchOnlyWhenTheRemoteVersionIsNewer)
         const QByteArray remote = QByteArray(R"({"version":")") + c.remote + "\"}";
         Publish(QStringLiteral("mod_vesk_version.txt"), remote);
         envWrites_ = 0;
-        const TUpgradeSnapshot s = Run();
-        EXPECT_EQ(s.FileCount, c.patch ? 1 : 0);
+        const TRunEnd s = Run();
+        EXPECT_TRUE(s.Result.Ok()) << s.Result.Reason.toStdString();
+        EXPECT_EQ(s.State.FileCount, c.patch ? 1 : 0);
         EXPECT_EQ(QFileInfo::exists(client_ + QStringLiteral("patch.txt")), c.patch);
         // The fetched document replaces the copy whether or not a patch was needed.
         EXPECT_EQ(testutil::ReadFile(client_ + QStringLiteral("mod_vesk_version.txt")), remote);
@@ -445,8 +461,11 @@ TEST_F(RunTest, PublishedDigestsAreChecked)
     const QByteArray wrongDigest = QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex();
     Publish(QStringLiteral("mod_vesk_version.txt"), R"({"version":"1.0.1","sha256":{"mod_vesk.zip":")" + mainDigest +
                                                         R"(","mod_vesk_patch.zip":")" + wrongDigest + R"("}})");
-    const TUpgradeSnapshot s = Run();
-    EXPECT_EQ(s.FileCount, 2);
+    const TRunEnd s = Run();
+    EXPECT_EQ(s.State.FileCount, 2);
+    // The patch is named as missing, with the cause.
+    EXPECT_EQ(s.Result.State, TWorkState::Failed);
+    EXPECT_TRUE(s.Result.Reason.startsWith(QStringLiteral("mod_vesk_patch.zip: SHA-256"))) << s.Result.Reason.toStdString();
     EXPECT_TRUE(QFileInfo(client_ + QStringLiteral("Game.exe")).isExecutable()); // the main package matched
     EXPECT_FALSE(QFileInfo::exists(client_ + QStringLiteral("patch.txt")));
     EXPECT_EQ(QFileInfo(client_ + QStringLiteral("mod_vesk_patch.zip")).size(), 0);
@@ -454,8 +473,9 @@ TEST_F(RunTest, PublishedDigestsAreChecked)
 
 TEST_F(RunTest, UnreachableVersionDocumentStillInstallsTheMainPackage)
 {
-    const TUpgradeSnapshot s = Run(); // no mod_vesk_version.txt on the mirror: 404
-    EXPECT_EQ(s.FileCount, 1);
+    const TRunEnd s = Run(); // no mod_vesk_version.txt on the mirror: 404
+    EXPECT_TRUE(s.Result.Ok()) << s.Result.Reason.toStdString();
+    EXPECT_EQ(s.State.FileCount, 1);
     ExpectInstalled();
     EXPECT_FALSE(QFileInfo::exists(client_ + QStringLiteral("mod_vesk_version.txt")));
 }
@@ -467,11 +487,32 @@ TEST_F(RunTest, DestroyingTheManagerStopsARunningWorker)
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     TDownContext ctx = Context(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
-    auto manager = std::make_unique<TDownManager>();
-    ASSERT_TRUE(manager->OpenDown(ctx));
+    auto manager = std::make_unique<TDownManager>(ctx);
+    manager->Start();
     QTest::qWait(300);
-    EXPECT_EQ(manager->UpgradeState(), usGetUpgrade); // still waiting for the version document
+    EXPECT_TRUE(manager->IsRunning());
+    EXPECT_EQ(manager->PackageState().Phase, TPackagePhase::GetUpgrade); // waiting for the version document
     manager.reset();
+}
+
+// Aborting the run stops the worker at once and reports the abort; a later start (the repair
+// button) does not run again but ends with the same result.
+TEST_F(RunTest, AbortEndsTheRunOnceAndForAll)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TDownManager manager(Context(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+    QSignalSpy done(&manager, &TLongWork::Finished);
+    manager.Start();
+    QTest::qWait(300);
+    manager.Abort(QStringLiteral("closing"));
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(manager.State(), TWorkState::Aborted);
+    EXPECT_FALSE(manager.HasWorker());
+    manager.Start();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(manager.State(), TWorkState::Aborted);
+    EXPECT_FALSE(manager.HasWorker());
 }
 
 // ---- name repair, version comparison (no network)
