@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     int needed = 0;
     QElapsedTimer clock;
     for (TUpdateEntry &e : entries) {
-        const std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(e, &nam, services);
+        const std::unique_ptr<TUpdateTool> tool = std::move(TUpdateTool::CreateTool(e, &nam, services).Tool);
         tool->SetHomePath(home);
         clock.start();
         needed += tool->CheckNeedUpdate() ? 1 : 0;

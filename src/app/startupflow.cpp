@@ -216,28 +216,28 @@ void TStartupFlow::RunSelfUpdate(std::function<void(bool quit)> done)
     TUpdateBars *bars = Bars();
     ctx.Progress = [bars](qint64 all, qint64 position) { bars->Progress(all, position); };
     FSelfUpdate = std::make_unique<TSelfUpdate>(std::move(ctx));
-    connect(FSelfUpdate.get(), &TSelfUpdate::Finished, this, std::move(done), Qt::SingleShotConnection);
-    FSelfUpdate->UpdateMySelf();
+    connect(
+        FSelfUpdate.get(), &TLongWork::Finished, this,
+        [this, done = std::move(done)] { done(FSelfUpdate->Replaced()); }, Qt::SingleShotConnection);
+    FSelfUpdate->Start();
 }
 
 void TStartupFlow::RunUpdateFlow(bool system, std::function<void()> done)
 {
     TuClientApp &app = *FApp;
-    if (!FUpdateFlow) {
-        TUpdateFlowContext ctx;
-        ctx.Entries = app.ServerInfo()->UpdateEntries();
-        ctx.ResFolder = app.ServerInfo()->ResFolder();
-        ctx.HomePath = app.State().uHomePath;
-        ctx.Network = app.Network();
-        ctx.Print = [&app](TMessageType type, const QString &text) { app.Print(type, text); };
-        ctx.Bars = Bars();
-        FUpdateFlow = std::make_unique<TUpdateFlow>(std::move(ctx));
-    }
-    connect(FUpdateFlow.get(), &TUpdateFlow::Finished, this, std::move(done), Qt::SingleShotConnection);
-    if (system)
-        FUpdateFlow->UpdateSysFiles();
-    else
-        FUpdateFlow->UpdateBgFiles();
+    TUpdateFlowContext ctx;
+    ctx.Entries = app.ServerInfo()->UpdateEntries();
+    ctx.ResFolder = app.ServerInfo()->ResFolder();
+    ctx.HomePath = app.State().uHomePath;
+    ctx.Network = app.Network();
+    ctx.Print = [&app](TMessageType type, const QString &text) { app.Print(type, text); };
+    ctx.Bars = Bars();
+    // The flow before may be inside its own Finished here: it goes from the event loop.
+    if (FUpdateFlow)
+        FUpdateFlow.release()->deleteLater();
+    FUpdateFlow = std::make_unique<TUpdateFlow>(std::move(ctx), system ? dtSystem : dtBackground);
+    connect(FUpdateFlow.get(), &TLongWork::Finished, this, std::move(done), Qt::SingleShotConnection);
+    FUpdateFlow->Start();
 }
 
 void TStartupFlow::Finish()

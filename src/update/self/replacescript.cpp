@@ -78,22 +78,18 @@ QString ShellQuote(const QString &text)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
-QString BuildReplaceShell(const TReplacePlan &plan, QString *error)
+namespace {
+
+// Why the shell script cannot be written for this plan; empty when it can.
+QString ShellPlanFault(const TReplacePlan &plan)
 {
-    const auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return QString();
-    };
     if (plan.Sources.size() != plan.Destinations.size() || plan.Sources.isEmpty())
-        return fail(
-            QStringLiteral("%1 sources for %2 destinations").arg(plan.Sources.size()).arg(plan.Destinations.size()));
-    const qsizetype newIndex = plan.Destinations.indexOf(plan.NewExe);
-    if (newIndex < 0)
-        return fail(QStringLiteral("the new launcher %1 is not among the files to install").arg(plan.NewExe));
+        return QStringLiteral("%1 sources for %2 destinations").arg(plan.Sources.size()).arg(plan.Destinations.size());
+    if (!plan.Destinations.contains(plan.NewExe))
+        return QStringLiteral("the new launcher %1 is not among the files to install").arg(plan.NewExe);
     if (plan.ExpectedMD5.isEmpty() || plan.StagingSuffix.isEmpty() || HasControl(plan.StagingSuffix) ||
         plan.StagingSuffix.contains(QLatin1Char('/')))
-        return fail(QStringLiteral("no digest or no staging name for the new launcher"));
+        return QStringLiteral("no digest or no staging name for the new launcher");
     QStringList paths{plan.NewExe};
     paths << plan.Sources << plan.Destinations;
     for (const QString &p : {plan.OldExe, plan.OldHomeExe, plan.ExtractPath})
@@ -101,15 +97,15 @@ QString BuildReplaceShell(const TReplacePlan &plan, QString *error)
             paths << p;
     for (const QString &p : std::as_const(paths))
         if (!p.startsWith(QLatin1Char('/')) || HasControl(p))
-            return fail(QStringLiteral("unsafe path for the replacement script: %1").arg(p));
+            return QStringLiteral("unsafe path for the replacement script: %1").arg(p);
+    return QString();
+}
 
-    // Old launchers are removed only where no new file takes their place.
-    const auto removable = [&plan](const QString &p) {
-        return !p.isEmpty() && p != plan.NewExe && !plan.Destinations.contains(p);
-    };
+// The script's header and its values, each path quoted once here and referred to by name below.
+QStringList ShellValues(const TReplacePlan &plan)
+{
     const bool removeExtract = !plan.ExtractPath.isEmpty() && WithDelimiter(plan.ExtractPath, QLatin1Char('/')) !=
                                                                   WithDelimiter(plan.TempFolder, QLatin1Char('/'));
-
     QStringList s;
     s << QStringLiteral("#!/bin/sh")
       << QStringLiteral("# Replaces the launcher once it has ended and starts the new one; written by the launcher.")
@@ -123,7 +119,14 @@ QString BuildReplaceShell(const TReplacePlan &plan, QString *error)
         s << QStringLiteral("src%1=").arg(i) + ShellQuote(plan.Sources[i])
           << QStringLiteral("dst%1=").arg(i) + ShellQuote(plan.Destinations[i]);
     s << QStringLiteral("extract=") + (removeExtract ? ShellQuote(plan.ExtractPath) : QStringLiteral("''"));
+    return s;
+}
 
+// step (the stop points), alive (the launcher still runs) and give_up (undo what the update
+// brought, leaving the installed files as they are).
+QStringList ShellFunctions(const TReplacePlan &plan)
+{
+    QStringList s;
     s << QString() << QStringLiteral("step() {")
       << QStringLiteral("    if [ \"${VANTOR_SELFUPDATE_STOP_AT:-}\" = \"$1\" ]; then kill -KILL $$; fi")
       << QStringLiteral("}")
@@ -135,19 +138,27 @@ QString BuildReplaceShell(const TReplacePlan &plan, QString *error)
       << QStringLiteral("    set -f; set -- ${stat##*\") \"}; set +f")
       << QStringLiteral("    [ \"${20:-}\" = \"$started\" ]")
       << QStringLiteral("}")
-      // Leaves the installed files as they are and takes away what the update brought.
       << QStringLiteral("give_up() {");
     for (qsizetype i = 0; i < plan.Sources.size(); ++i)
         s << QStringLiteral("    rm -f -- \"$dst%1$suffix\" \"$src%1\"").arg(i);
     s << QStringLiteral("    if [ -n \"$extract\" ]; then rm -rf -- \"$extract\"; fi")
       << QStringLiteral("    rm -f -- \"$0\"") << QStringLiteral("    exit 1") << QStringLiteral("}") << QString();
+    return s;
+}
 
-    s << QStringLiteral("step wait") << QStringLiteral("while alive; do sleep 0.2 2>/dev/null || sleep 1; done");
+// Waits for the launcher to end, then checks the new launcher against its digest.
+QStringList ShellWaitAndVerify(qsizetype newIndex)
+{
+    return {QStringLiteral("step wait"), QStringLiteral("while alive; do sleep 0.2 2>/dev/null || sleep 1; done"),
+            QStringLiteral("step verify"), QStringLiteral("sum=$(md5sum < \"$src%1\") || give_up").arg(newIndex),
+            QStringLiteral("sum=${sum%% *}"),
+            QStringLiteral("[ \"$(printf '%s' \"$sum\" | tr 'abcdef' 'ABCDEF')\" = \"$md5\" ] || give_up")};
+}
 
-    s << QStringLiteral("step verify") << QStringLiteral("sum=$(md5sum < \"$src%1\") || give_up").arg(newIndex)
-      << QStringLiteral("sum=${sum%% *}")
-      << QStringLiteral("[ \"$(printf '%s' \"$sum\" | tr 'abcdef' 'ABCDEF')\" = \"$md5\" ] || give_up");
-
+// Stages every source beside its destination, then renames each staged file over its destination.
+QStringList ShellStageAndCommit(const TReplacePlan &plan, qsizetype newIndex)
+{
+    QStringList s;
     s << QStringLiteral("mask=$(umask)") << QStringLiteral("filemode=$(printf '%o' $(( 0666 & ~$mask )))")
       << QStringLiteral("exemode=$(printf '%o' $(( 0777 & ~$mask )))");
     for (qsizetype i = 0; i < plan.Sources.size(); ++i) {
@@ -168,8 +179,17 @@ QString BuildReplaceShell(const TReplacePlan &plan, QString *error)
     for (const qsizetype i : std::as_const(order))
         s << QStringLiteral("step commit%1").arg(i) << QStringLiteral("if [ -d \"$dst%1\" ]; then give_up; fi").arg(i)
           << QStringLiteral("mv -f -- \"$dst%1$suffix\" \"$dst%1\" || give_up").arg(i);
+    return s;
+}
 
-    s << QStringLiteral("step removeold");
+// Removes the old launchers where no new file took their place and the unpack folder, deletes the
+// script and starts the new launcher in its folder.
+QStringList ShellCleanUpAndStart(const TReplacePlan &plan)
+{
+    const auto removable = [&plan](const QString &p) {
+        return !p.isEmpty() && p != plan.NewExe && !plan.Destinations.contains(p);
+    };
+    QStringList s{QStringLiteral("step removeold")};
     if (removable(plan.OldExe))
         s << QStringLiteral("rm -f -- ") + ShellQuote(plan.OldExe);
     if (removable(plan.OldHomeExe) && plan.OldHomeExe != plan.OldExe)
@@ -177,16 +197,25 @@ QString BuildReplaceShell(const TReplacePlan &plan, QString *error)
     s << QStringLiteral("step cleanup") << QStringLiteral("if [ -n \"$extract\" ]; then rm -rf -- \"$extract\"; fi");
     s << QStringLiteral("step start") << QStringLiteral("rm -f -- \"$0\"") << QStringLiteral("cd \"$newdir\" || exit 1")
       << QStringLiteral("exec \"$newexe\" </dev/null");
-    return s.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return s;
 }
 
-bool WriteReplaceScript(const TReplacePlan &plan, QString &scriptPath, QString *error)
+} // namespace
+
+TScriptText BuildReplaceShell(const TReplacePlan &plan)
 {
-    const auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    if (const QString fault = ShellPlanFault(plan); !fault.isEmpty())
+        return {QString(), fault};
+    const qsizetype newIndex = plan.Destinations.indexOf(plan.NewExe);
+    QStringList s = ShellValues(plan);
+    s << ShellFunctions(plan) << ShellWaitAndVerify(newIndex) << ShellStageAndCommit(plan, newIndex)
+      << ShellCleanUpAndStart(plan);
+    return {s.join(QLatin1Char('\n')) + QLatin1Char('\n'), QString()};
+}
+
+TScriptStart WriteReplaceScript(const TReplacePlan &plan)
+{
+    const auto fail = [](const QString &why) { return TScriptStart{QString(), why}; };
     const QString guid = QUuid::createUuid().toString(QUuid::Id128).toUpper();
     const QString temp = platform::TempFolder();
     if (temp.isEmpty())
@@ -212,12 +241,11 @@ bool WriteReplaceScript(const TReplacePlan &plan, QString &scriptPath, QString *
         TReplacePlan p = plan;
         if (p.StagingSuffix.isEmpty())
             p.StagingSuffix = QStringLiteral(".new-") + guid;
-        QString why;
-        const QString text = BuildReplaceShell(p, &why);
-        if (text.isEmpty())
-            return fail(why);
+        const TScriptText script = BuildReplaceShell(p);
+        if (!script.Ok())
+            return fail(script.Reason);
         path = temp + guid + QStringLiteral(".sh");
-        bytes = QFile::encodeName(text);
+        bytes = QFile::encodeName(script.Text);
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
@@ -225,27 +253,22 @@ bool WriteReplaceScript(const TReplacePlan &plan, QString &scriptPath, QString *
         file.remove();
         return fail(QStringLiteral("cannot write %1: %2").arg(path, why));
     }
-    scriptPath = path;
-    return true;
+    return {path, QString()};
 }
 
-bool RunReplaceScript(const TReplacePlan &plan, QString *scriptPath, QString *error)
+TScriptStart RunReplaceScript(const TReplacePlan &plan)
 {
-    QString path;
-    if (!WriteReplaceScript(plan, path, error))
-        return false;
+    const TScriptStart written = WriteReplaceScript(plan);
+    if (!written.Ok())
+        return written;
     qint64 pid = 0;
-    const int rc = platform::RunHiddenScript(path, platform::TempFolder(), &pid);
+    const int rc = platform::RunHiddenScript(written.ScriptPath, platform::TempFolder(), &pid);
     if (rc != 0) {
-        QFile::remove(path);
-        if (error)
-            *error = QStringLiteral("cannot start %1: %2").arg(path, platform::SystemErrorText(rc));
-        return false;
+        QFile::remove(written.ScriptPath);
+        return {QString(), QStringLiteral("cannot start %1: %2").arg(written.ScriptPath, platform::SystemErrorText(rc))};
     }
-    Trace(QStringLiteral("replacement script %1 started (pid %2)").arg(path).arg(pid));
-    if (scriptPath)
-        *scriptPath = path;
-    return true;
+    Trace(QStringLiteral("replacement script %1 started (pid %2)").arg(written.ScriptPath).arg(pid));
+    return written;
 }
 
 } // namespace vantor

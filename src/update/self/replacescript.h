@@ -50,21 +50,34 @@ bool SafeForBatch(const QString &name);
 //   remove OldExe and OldHomeExe where they are not the new launcher's path or a destination;
 //   remove the unpack folder unless it is the temporary folder; delete itself and start the new
 //   launcher in its folder.
-// Every path is quoted for the shell. Empty text, with `error` set, when a path is not absolute
-// or holds a control character, when NewExe is not among the destinations, when the counts of
+// Every path is quoted for the shell. No text, with the reason, when a path is not absolute or
+// holds a control character, when NewExe is not among the destinations, when the counts of
 // sources and destinations differ, or when ExpectedMD5 or StagingSuffix is missing.
-QString BuildReplaceShell(const TReplacePlan &plan, QString *error = nullptr);
+struct TScriptText {
+    QString Text;
+    QString Reason; // why there is no text
+    bool Ok() const { return Reason.isEmpty(); }
+};
+TScriptText BuildReplaceShell(const TReplacePlan &plan);
 
 // `text` as one single-quoted shell word.
 QString ShellQuote(const QString &text);
 
+// Where a script was written (and started), or why not.
+struct TScriptStart {
+    QString ScriptPath;
+    QString Reason;
+    bool Ok() const { return Reason.isEmpty(); }
+};
+
 // Writes this platform's script into the temporary folder under a fresh GUID name (the GUID also
-// names the staged files when the plan has no StagingSuffix). False, with `error` set, when the
+// names the staged files when the plan has no StagingSuffix). Fails, with the reason, when the
 // plan is refused or the file cannot be written; nothing is left then.
-bool WriteReplaceScript(const TReplacePlan &plan, QString &scriptPath, QString *error = nullptr);
+TScriptStart WriteReplaceScript(const TReplacePlan &plan);
 
 // WriteReplaceScript, then the script started detached and unseen in the temporary folder (by
-// cmd.exe on Windows, /bin/sh elsewhere: platform::RunHiddenScript). False, with `error` set, when it cannot be written or started; nothing is left then.
-bool RunReplaceScript(const TReplacePlan &plan, QString *scriptPath = nullptr, QString *error = nullptr);
+// cmd.exe on Windows, /bin/sh elsewhere: platform::RunHiddenScript). Fails, with the reason, when
+// it cannot be written or started; nothing is left then.
+TScriptStart RunReplaceScript(const TReplacePlan &plan);
 
 } // namespace vantor

@@ -85,36 +85,42 @@ QString CurrentProcessStartTime()
     return fields.size() >= 20 ? QString::fromLatin1(fields[19]) : QString();
 }
 
-TSelfUpdate::TSelfUpdate(TSelfUpdateContext context, QObject *parent) : QObject(parent), FContext(std::move(context)) {}
+TSelfUpdate::TSelfUpdate(TSelfUpdateContext context, QObject *parent) : TLongWork(parent), FContext(std::move(context))
+{
+}
 
-TSelfUpdate::~TSelfUpdate() = default;
+TSelfUpdate::~TSelfUpdate()
+{
+    if (IsRunning())
+        DropTool(true);
+}
 
 void TSelfUpdate::Print(const QString &text)
 {
+    SetStatusText(text);
     if (FContext.Print)
         FContext.Print(mtNormal, text);
 }
 
-void TSelfUpdate::UpdateMySelf()
+void TSelfUpdate::Run()
 {
-    if (FRunning)
-        return;
-    FRunning = true;
-    FResult = false;
-    FReason.clear();
+    FReplaced = false;
+    FPlan = TReplacePlan();
+    FScriptPath.clear();
     const TSelfUpdateEntry &e = FContext.Entry;
     if (e.LoginVerURL.isEmpty()) {
-        End(false, QStringLiteral("no launcher address in the catalogue"));
+        End(false, TWorkResult::Success());
+        Trace(QStringLiteral("self-update: no launcher address in the catalogue"));
         return;
     }
     Print(QStringLiteral("检查登陆器版本..."));
     // Without a digest the download could not be checked, and every start would update again.
     if (e.LoginVerMD5.isEmpty()) {
-        End(false, QStringLiteral("LoginVerMD5 is empty: a download could not be checked"));
+        End(false, TWorkResult::Failure(QStringLiteral("LoginVerMD5 is empty: a download could not be checked")));
         return;
     }
     if (!PlainFileName(e.LoginVerFile)) {
-        End(false, QStringLiteral("LoginVerFile \"%1\" is not a plain file name").arg(e.LoginVerFile));
+        End(false, TWorkResult::Failure(QStringLiteral("LoginVerFile \"%1\" is not a plain file name").arg(e.LoginVerFile)));
         return;
     }
     FEntry = TUpdateEntry();
@@ -123,20 +129,19 @@ void TSelfUpdate::UpdateMySelf()
     FEntry.UPKind = e.LoginVerKind;
     FEntry.FileName = e.LoginVerFile;
     FEntry.Code = e.LoginVerMD5;
-    try {
-        FTool = TUpdateTool::CreateTool(FEntry, FContext.Network, FContext.Services);
-    } catch (const EUpdateError &err) {
-        End(false, QString::fromStdString(err.what()));
+    TToolMade made = TUpdateTool::CreateTool(FEntry, FContext.Network, FContext.Services);
+    if (!made.Tool) {
+        End(false, TWorkResult::Failure(made.Reason.isEmpty()
+                                            ? QStringLiteral("no update tool for kind %1").arg(int(e.LoginVerKind))
+                                            : made.Reason));
         return;
     }
-    if (!FTool) {
-        End(false, QStringLiteral("no update tool for kind %1").arg(int(e.LoginVerKind)));
-        return;
-    }
+    FTool = std::move(made.Tool);
     FTool->SetHomePath(FContext.HomePath);
     // The script moves the download later; what is not moved is removed in End.
     FTool->SetDeleteTempFile(false);
     connect(FTool.get(), &TUpdateTool::Progress, this, [this](const TUpdateEntry &, qint64 all, qint64 position) {
+        SetProgress(position, all > 0 ? all : -1);
         if (FContext.Progress)
             FContext.Progress(all, position);
     });
@@ -145,7 +150,8 @@ void TSelfUpdate::UpdateMySelf()
     FTool->SetCheckUpdateEvent(
         [running](const TUpdateEntry &entry, bool &need) { need = NeedSelfUpdate(entry.Code, running); });
     if (!FTool->CheckNeedUpdate()) {
-        End(false, QStringLiteral("the running launcher matches LoginVerMD5"));
+        Trace(QStringLiteral("self-update: the running launcher matches LoginVerMD5"));
+        End(false, TWorkResult::Success());
         return;
     }
     Print(QStringLiteral("开始下载登陆器..."));
@@ -153,10 +159,15 @@ void TSelfUpdate::UpdateMySelf()
         [this] { FTool->DoDownload([this](bool ok, const QString &raised) { AfterDownload(ok, raised); }); });
 }
 
+void TSelfUpdate::StopWork()
+{
+    DropTool(true);
+}
+
 void TSelfUpdate::AfterDownload(bool ok, const QString &raised)
 {
     if (!raised.isEmpty() || !ok) {
-        End(false, raised.isEmpty() ? QStringLiteral("the download failed") : raised);
+        End(false, TWorkResult::Failure(raised.isEmpty() ? QStringLiteral("the download failed") : raised));
         return;
     }
     Install();
@@ -165,10 +176,8 @@ void TSelfUpdate::AfterDownload(bool ok, const QString &raised)
 void TSelfUpdate::Install()
 {
     QStringList sources;
-    try {
-        FTool->ExtractFiles(sources);
-    } catch (const EUpdateError &err) {
-        End(false, QString::fromStdString(err.what()));
+    if (const TWorkResult extracted = FTool->ExtractFiles(sources); !extracted.Ok()) {
+        End(false, extracted);
         return;
     }
     const QString home = WithSlash(FContext.HomePath);
@@ -180,7 +189,7 @@ void TSelfUpdate::Install()
         const std::vector<bool> &folders = FTool->FileIsFolder();
         for (qsizetype i = 0; i < sources.size(); ++i) {
             if (std::size_t(i) < folders.size() && folders[std::size_t(i)]) {
-                End(false, QStringLiteral("the launcher archive holds the folder %1").arg(sources[i]));
+                End(false, TWorkResult::Failure(QStringLiteral("the launcher archive holds the folder %1").arg(sources[i])));
                 return;
             }
             QString relative = sources[i];
@@ -189,7 +198,7 @@ void TSelfUpdate::Install()
                 relative.remove(at, extract.size());
             const QString destination = home + relative;
             if (!QFileInfo(QFileInfo(destination).absolutePath()).isDir() || QFileInfo(destination).isDir()) {
-                End(false, QStringLiteral("no folder for %1 from the launcher archive").arg(destination));
+                End(false, TWorkResult::Failure(QStringLiteral("no folder for %1 from the launcher archive").arg(destination)));
                 return;
             }
             destinations << destination;
@@ -200,12 +209,13 @@ void TSelfUpdate::Install()
     const QString newExe = home + FEntry.FileName;
     const qsizetype launcher = destinations.indexOf(newExe);
     if (launcher < 0) {
-        End(false, QStringLiteral("the launcher archive has no %1").arg(FEntry.FileName));
+        End(false, TWorkResult::Failure(QStringLiteral("the launcher archive has no %1").arg(FEntry.FileName)));
         return;
     }
     const QString digest = FileMD5(sources[launcher]);
     if (!SameDigest(digest, FEntry.Code)) {
-        End(false, QStringLiteral("the downloaded launcher's MD5 %1 is not LoginVerMD5 %2").arg(digest, FEntry.Code));
+        End(false, TWorkResult::Failure(
+                       QStringLiteral("the downloaded launcher's MD5 %1 is not LoginVerMD5 %2").arg(digest, FEntry.Code)));
         return;
     }
     Print(QStringLiteral("登陆器更新完成，请重新打开登陆器"));
@@ -221,36 +231,40 @@ void TSelfUpdate::Install()
     FPlan.Pid = FContext.Pid;
     FPlan.PidStartTime = CurrentProcessStartTime();
     FPlan.ExpectedMD5 = FEntry.Code;
-    QString error;
-    const bool started = FContext.RunScript ? FContext.RunScript(FPlan, &FScriptPath, &error)
-                                            : RunReplaceScript(FPlan, &FScriptPath, &error);
-    if (!started) {
-        End(false, error);
+    const TScriptStart started = FContext.RunScript ? FContext.RunScript(FPlan) : RunReplaceScript(FPlan);
+    if (!started.Ok()) {
+        End(false, TWorkResult::Failure(started.Reason));
         return;
     }
-    End(true);
+    FScriptPath = started.ScriptPath;
+    End(true, TWorkResult::Success());
 }
 
-void TSelfUpdate::End(bool quit, const QString &reason)
+void TSelfUpdate::DropTool(bool removeDownload)
 {
-    FRunning = false;
-    FResult = quit;
-    FReason = reason;
-    if (!reason.isEmpty())
-        Trace(QStringLiteral("self-update: %1").arg(reason));
-    if (FTool) {
-        if (!quit) {
-            // Nothing will move the download: it goes now.
-            FTool->DeleteFile();
-            const QString extract = FTool->ExtractPath();
-            if (FEntry.Zip && !extract.isEmpty() && WithSlash(extract) != platform::TempFolder())
-                QDir(extract).removeRecursively();
-        }
-        // End may run inside the tool's own callback: the tool goes once control is back in the loop.
-        FTool.release()->deleteLater();
+    if (!FTool)
+        return;
+    if (removeDownload) {
+        // Nothing will move the download: it goes now.
+        FTool->DeleteFile();
+        const QString extract = FTool->ExtractPath();
+        if (FEntry.Zip && !extract.isEmpty() && WithSlash(extract) != platform::TempFolder())
+            QDir(extract).removeRecursively();
     }
-    QMetaObject::invokeMethod(
-        this, [this, quit] { emit Finished(quit); }, Qt::QueuedConnection);
+    FTool->disconnect(this);
+    // This may run inside the tool's own callback: the tool goes once control is back in the loop.
+    FTool.release()->deleteLater();
+}
+
+void TSelfUpdate::End(bool replaced, const TWorkResult &result)
+{
+    FReplaced = replaced;
+    if (!result.Ok())
+        Trace(QStringLiteral("self-update: %1").arg(result.Reason));
+    DropTool(!replaced);
+    if (replaced)
+        emit ReplacementStarted();
+    FinishLater(result);
 }
 
 } // namespace vantor

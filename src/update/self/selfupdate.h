@@ -2,6 +2,7 @@
 // The launcher's self-update: when the catalogue names a launcher whose digest differs from the
 // running one's, it is downloaded with an update tool, checked against that digest, and a script
 // started that replaces the launcher once it has ended and starts the new one.
+#include "base/longwork.h"
 #include "base/status.h"
 #include "base/updateentry.h"
 #include "update/self/replacescript.h"
@@ -53,47 +54,53 @@ struct TSelfUpdateContext {
     std::function<void(qint64 AllSize, qint64 APosition)> Progress;
     TOutsideServices Services = TOutsideServices::FromSettings();
     // Starts the script; tests replace it to look at the plan. Default: RunReplaceScript.
-    std::function<bool(const TReplacePlan &plan, QString *scriptPath, QString *error)> RunScript;
+    std::function<TScriptStart(const TReplacePlan &plan)> RunScript;
 };
 
-class TSelfUpdate : public QObject {
+// UpdateMySelf as long work. Start() runs the check and, when needed, the download and the script
+// start; Finished follows once, from the event loop:
+//   - succeeded with Replaced() true: the script runs and the application must end now
+//     (ReplacementStarted came just before);
+//   - succeeded with Replaced() false: nothing to do (the catalogue names no launcher, or the
+//     running one matches its digest);
+//   - failed, with the reason, when the kind has no tool, the download fails, the digest is
+//     missing or the download does not match it, the file name is not a plain name, an archive
+//     holds folders or files whose destination folder is missing, or the script cannot start.
+// Whenever no script runs, everything downloaded is removed again. Progress is the download's.
+class TSelfUpdate : public TLongWork {
     Q_OBJECT
 public:
     explicit TSelfUpdate(TSelfUpdateContext context, QObject *parent = nullptr);
     ~TSelfUpdate() override;
 
-    // Runs the check and, when needed, the download and the script start. Finished(quit) follows
-    // once, from the event loop: quit is true when the script runs and the application must end
-    // now. It is false (and everything downloaded is removed again) when the catalogue names no
-    // launcher, the digests match, the kind has no tool, the download fails, the digest is
-    // missing or the download does not match it, the file name is not a plain name, an archive
-    // holds folders or files whose destination folder is missing, or the script cannot start.
-    void UpdateMySelf();
-
-    bool Result() const { return FResult; }
-    // Why the last run ended without a script (for the trace and tests).
-    QString Reason() const { return FReason; }
-    // The plan handed to the script (valid once Finished(true) was emitted).
+    // The replacement script runs: the application must end.
+    bool Replaced() const { return FReplaced; }
+    // The plan handed to the script (valid once it runs).
     const TReplacePlan &Plan() const { return FPlan; }
     QString ScriptPath() const { return FScriptPath; }
 
 signals:
-    void Finished(bool quit);
+    // The script runs; Finished follows.
+    void ReplacementStarted();
+
+protected:
+    void Run() override;
+    void StopWork() override;
 
 private:
     void AfterDownload(bool ok, const QString &raised);
     void Install();
-    void End(bool quit, const QString &reason = QString());
+    // Ends the run: replaced, or not with the result (a success when there was nothing to do).
+    void End(bool replaced, const TWorkResult &result);
     void Print(const QString &text);
+    void DropTool(bool removeDownload);
 
     TSelfUpdateContext FContext;
     TUpdateEntry FEntry; // the stand-alone entry the tool works on
     std::unique_ptr<TUpdateTool> FTool;
     TReplacePlan FPlan;
     QString FScriptPath;
-    QString FReason;
-    bool FResult = false;
-    bool FRunning = false;
+    bool FReplaced = false;
 };
 
 } // namespace vantor

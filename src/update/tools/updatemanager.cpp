@@ -9,79 +9,94 @@ namespace vantor {
 
 // ---- TUpdateManager
 
-TUpdateManager::TUpdateManager(std::vector<TUpdateEntry> entries, QNetworkAccessManager *nam, QObject *parent)
-    : QObject(parent), FEntries(std::move(entries)), FNam(nam)
+TUpdateManager::TUpdateManager(std::vector<TUpdateEntry> entries, TutDownType ADownType, QNetworkAccessManager *nam,
+                               QObject *parent)
+    : TLongWork(parent), FEntries(std::move(entries)), FNam(nam), FDownType(ADownType)
 {
 }
 
 TUpdateManager::~TUpdateManager() = default;
 
-void TUpdateManager::DownloadBy(TutDownType ADownType)
+void TUpdateManager::Run()
 {
-    if (FRunning)
-        return;
-    FDownType = ADownType;
     FIndex = 0;
-    FRunning = true;
+    FWalked = 0;
+    qint64 total = 0;
+    for (const TUpdateEntry &e : FEntries)
+        if (e.Enable && e.DownType == FDownType)
+            ++total;
+    SetProgress(0, total);
+    // The first entry starts from the event loop, so the caller may connect after Start().
     QMetaObject::invokeMethod(this, &TUpdateManager::Next, Qt::QueuedConnection);
 }
 
-std::unique_ptr<TUpdateTool> TUpdateManager::CreateToolFor(TUpdateEntry &item)
+void TUpdateManager::StopWork()
 {
-    std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(item, FNam, FServices);
-    if (!tool)
-        return tool;
-    TUpdateTool *t = tool.get();
+    // The tool goes without its Done: its fetch is aborted silently when it is deleted.
+    if (FActiveItem) {
+        FActiveItem->disconnect(this);
+        FActiveItem.release()->deleteLater();
+    }
+}
+
+TToolMade TUpdateManager::CreateToolFor(TUpdateEntry &item)
+{
+    TToolMade made = TUpdateTool::CreateTool(item, FNam, FServices);
+    if (!made.Tool)
+        return made;
+    TUpdateTool *t = made.Tool.get();
     t->SetHomePath(FHomePath);
     t->SetResourcePath(FResFolder);
     connect(t, &TUpdateTool::Begin, this, [this, t](const TUpdateEntry &e) { emit BeginUpdateItem(e, t->GetSize()); });
     connect(t, &TUpdateTool::End, this, [this, t](const TUpdateEntry &e) { emit EndUpdateItem(e, t->GetSize()); });
     connect(t, &TUpdateTool::Progress, this, &TUpdateManager::Progress);
-    connect(t, &TUpdateTool::PrintText, this, &TUpdateManager::PrintText);
-    return tool;
+    connect(t, &TUpdateTool::PrintText, this, [this](const TUpdateEntry &e, const QString &text) {
+        SetStatusText(text);
+        emit PrintText(e, text);
+    });
+    return made;
 }
 
 void TUpdateManager::Next()
 {
+    if (!IsRunning())
+        return;
     while (FIndex < FEntries.size()) {
         TUpdateEntry &entry = FEntries[FIndex++];
         if (!entry.Enable || entry.DownType != FDownType)
             continue;
         emit FileBegin();
-        std::unique_ptr<TUpdateTool> tool;
-        try {
-            tool = CreateToolFor(entry);
-        } catch (const EUpdateError &e) {
-            EndWalk(false, QString::fromStdString(e.what()));
+        TToolMade made = CreateToolFor(entry);
+        if (!made.Reason.isEmpty()) {
+            Finish(TWorkResult::Failure(made.Reason));
             return;
         }
-        if (!tool) {
+        if (!made.Tool) {
             Trace(QStringLiteral("[Error] %1: no update tool for kind %2").arg(entry.FileName).arg(int(entry.UPKind)));
             emit FileEnd();
+            SetProgress(++FWalked, Total());
             continue;
         }
-        FActiveItem = std::move(tool);
+        FActiveItem = std::move(made.Tool);
         connect(FActiveItem.get(), &TUpdateTool::Done, this, [this] {
             // The tool is inside its own signal here: it goes once control is back in the loop.
             FActiveItem.release()->deleteLater();
             emit FileEnd();
+            SetProgress(++FWalked, Total());
             Next();
         });
         FActiveItem->Download();
         return;
     }
-    EndWalk(true, QString());
-}
-
-void TUpdateManager::EndWalk(bool ok, const QString &error)
-{
-    FRunning = false;
-    emit Finished(ok, error);
+    Finish(TWorkResult::Success());
 }
 
 // ---- TUpdateFlow
 
-TUpdateFlow::TUpdateFlow(TUpdateFlowContext context, QObject *parent) : QObject(parent), FContext(std::move(context)) {}
+TUpdateFlow::TUpdateFlow(TUpdateFlowContext context, TutDownType type, QObject *parent)
+    : TLongWork(parent), FContext(std::move(context)), FType(type)
+{
+}
 
 TUpdateFlow::~TUpdateFlow() = default;
 
@@ -94,45 +109,25 @@ int TUpdateFlow::CountOf(TutDownType type) const
     return n;
 }
 
-void TUpdateFlow::UpdateSysFiles()
+std::vector<TWorkSequence::TStep> TUpdateFlow::StartupSteps(const TUpdateFlowContext &context)
 {
-    Run(dtSystem, QStringLiteral("关键更新已完成,可以进入游戏了"));
+    std::vector<TWorkSequence::TStep> steps;
+    for (const TutDownType type : {dtSystem, dtBackground})
+        steps.push_back({type == dtSystem ? QStringLiteral("UpdateSysFiles") : QStringLiteral("UpdateBgFiles"),
+                         [context, type] { return std::make_unique<TUpdateFlow>(context, type); }, true});
+    return steps;
 }
 
-void TUpdateFlow::UpdateBgFiles()
+void TUpdateFlow::Run()
 {
-    Run(dtBackground, QStringLiteral("所有后台文件更新完成..."));
-}
-
-void TUpdateFlow::UpdateAll()
-{
-    if (FManager)
-        return;
-    if (CountOf(dtSystem) > 0) {
-        connect(
-            this, &TUpdateFlow::Finished, this, [this] { RunBgThenEnd(); }, Qt::SingleShotConnection);
-        UpdateSysFiles();
+    const int count = CountOf(FType);
+    if (count == 0) {
+        FinishLater(TWorkResult::Success());
         return;
     }
-    QMetaObject::invokeMethod(this, &TUpdateFlow::RunBgThenEnd, Qt::QueuedConnection);
-}
-
-void TUpdateFlow::RunBgThenEnd()
-{
-    if (CountOf(dtBackground) > 0) {
-        connect(
-            this, &TUpdateFlow::Finished, this, [this] { emit AllFinished(); }, Qt::SingleShotConnection);
-        UpdateBgFiles();
-        return;
-    }
-    emit AllFinished();
-}
-
-void TUpdateFlow::Run(TutDownType type, const QString &closing)
-{
-    if (FManager)
-        return;
-    FManager = new TUpdateManager(FContext.Entries, FContext.Network, this);
+    const QString closing =
+        FType == dtSystem ? QStringLiteral("关键更新已完成,可以进入游戏了") : QStringLiteral("所有后台文件更新完成...");
+    FManager = new TUpdateManager(FContext.Entries, FType, FContext.Network, this);
     FManager->SetHomePath(FContext.HomePath);
     FManager->SetResFolder(FContext.ResFolder);
     FManager->SetServices(FContext.Services);
@@ -141,7 +136,7 @@ void TUpdateFlow::Run(TutDownType type, const QString &closing)
             FContext.Print(type, text);
     };
     if (IUpdateBars *bars = FContext.Bars) {
-        bars->ResetOverall(CountOf(type));
+        bars->ResetOverall(count);
         connect(FManager, &TUpdateManager::FileBegin, this, [bars] { bars->FileBegin(); });
         connect(FManager, &TUpdateManager::FileEnd, this, [bars] { bars->FileEnd(); });
         connect(FManager, &TUpdateManager::Progress, this,
@@ -153,18 +148,30 @@ void TUpdateFlow::Run(TutDownType type, const QString &closing)
     }
     connect(FManager, &TUpdateManager::PrintText, this,
             [print](const TUpdateEntry &, const QString &text) { print(mtNormal, text); });
-    connect(FManager, &TUpdateManager::Finished, this, [this, print, closing](bool ok, const QString &error) {
-        if (ok) {
+    connect(FManager, &TLongWork::StatusChanged, this, &TUpdateFlow::SetStatusText);
+    connect(FManager, &TLongWork::ProgressChanged, this, &TUpdateFlow::SetProgress);
+    connect(FManager, &TLongWork::Finished, this, [this, print, closing](const TWorkResult &result) {
+        if (result.Ok()) {
             print(mtNormal, closing);
         } else {
-            Trace(QStringLiteral("[Error] update walk: %1").arg(error));
+            Trace(QStringLiteral("[Error] update walk: %1").arg(result.Reason));
             print(mtError, QStringLiteral("更新异常..."));
         }
         FManager->deleteLater();
         FManager = nullptr;
-        emit Finished();
+        Finish(result);
     });
-    FManager->DownloadBy(type);
+    FManager->Start();
+}
+
+void TUpdateFlow::StopWork()
+{
+    if (!FManager)
+        return;
+    FManager->disconnect(this);
+    FManager->Abort();
+    FManager->deleteLater();
+    FManager = nullptr;
 }
 
 } // namespace vantor

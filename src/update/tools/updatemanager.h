@@ -3,6 +3,7 @@
 // the chosen kind, passing the tools' texts and progress on to its owner; the two update flows
 // (system files, which must be current before the game may start, then background files) are
 // built on it and drive the main window's two progress bars through TUpdateBars.
+#include "base/longwork.h"
 #include "base/status.h"
 #include "base/updateentry.h"
 #include "update/tools/outsideservices.h"
@@ -19,13 +20,21 @@ class QNetworkAccessManager;
 namespace vantor {
 
 class TUpdateTool;
+struct TToolMade;
 
-class TUpdateManager : public QObject {
+// One walk as long work: Start() processes the enabled entries of its type in order: FileBegin, the
+// entry's tool runs its cycle (whatever goes wrong inside it ends only that entry), FileEnd. An
+// entry of a kind without a tool gets its FileBegin and FileEnd all the same. Progress counts the
+// entries of the type walked so far, the status text is the tools' last text. The walk fails only
+// when it breaks off (no temporary file for a tool): the reason says why, and the later entries
+// are not processed. Abort drops the running tool (its fetch ends silently).
+class TUpdateManager : public TLongWork {
     Q_OBJECT
 public:
     // `entries` are the catalogue's update entries in collection order (TServerInfo::UpdateEntries);
     // the manager keeps its own copy, so the catalogue may change while a walk runs.
-    TUpdateManager(std::vector<TUpdateEntry> entries, QNetworkAccessManager *nam, QObject *parent = nullptr);
+    TUpdateManager(std::vector<TUpdateEntry> entries, TutDownType ADownType, QNetworkAccessManager *nam,
+                   QObject *parent = nullptr);
     ~TUpdateManager() override;
 
     void SetHomePath(const QString &path) { FHomePath = path; }
@@ -36,14 +45,6 @@ public:
     const std::vector<TUpdateEntry> &Entries() const { return FEntries; }
     TUpdateTool *ActiveItem() const { return FActiveItem.get(); }
 
-    // Processes the enabled entries of that type in order: FileBegin, the entry's tool runs its
-    // cycle (whatever goes wrong inside it ends only that entry), FileEnd. An entry of a kind
-    // without a tool gets its FileBegin and FileEnd all the same. Finished follows once, from the
-    // event loop; ok is false when the walk itself broke off (no temporary file for a tool), and
-    // then `error` says why and the later entries were not processed.
-    void DownloadBy(TutDownType ADownType);
-    bool Running() const { return FRunning; }
-
 signals:
     void PrintText(const TUpdateEntry &entry, const QString &text);
     void Progress(const TUpdateEntry &entry, qint64 AllSize, qint64 APosition);
@@ -51,12 +52,14 @@ signals:
     void EndUpdateItem(const TUpdateEntry &entry, qint64 AllSize);
     void FileBegin();
     void FileEnd();
-    void Finished(bool ok, const QString &error);
+
+protected:
+    void Run() override;
+    void StopWork() override;
 
 private:
     void Next();
-    std::unique_ptr<TUpdateTool> CreateToolFor(TUpdateEntry &item);
-    void EndWalk(bool ok, const QString &error);
+    TToolMade CreateToolFor(TUpdateEntry &item);
 
     std::vector<TUpdateEntry> FEntries;
     QNetworkAccessManager *FNam;
@@ -64,9 +67,9 @@ private:
     QString FHomePath;
     QString FResFolder;
     TOutsideServices FServices = TOutsideServices::FromSettings();
-    TutDownType FDownType = dtSystem;
+    TutDownType FDownType;
     std::size_t FIndex = 0;
-    bool FRunning = false;
+    qint64 FWalked = 0;
 };
 
 // What the flows show: the main window's bars (gui/updatebars.h binds the skin's bars).
@@ -98,37 +101,32 @@ struct TUpdateFlowContext {
     TOutsideServices Services = TOutsideServices::FromSettings();
 };
 
-// The system-file and the background-file flows. Each creates a manager for one walk, shows its
-// progress and texts and ends with its closing text ("更新异常..." when the walk broke off).
-// Finished follows once per flow, from the event loop. One flow runs at a time: a start while one
-// runs is ignored (and gets no Finished of its own).
-class TUpdateFlow : public QObject {
+// The system-file flow (dtSystem) or the background-file flow (dtBackground) as long work: it
+// resets the overall bars, walks the entries of its type with a manager, shows the progress and
+// texts, and ends with its closing text; when the walk broke off it shows "更新异常..." instead and
+// fails with the walk's reason. A flow whose type has no entries does nothing and succeeds (the
+// start-up runs a flow only when its type has entries). Progress and status are the walk's.
+class TUpdateFlow : public TLongWork {
     Q_OBJECT
 public:
-    explicit TUpdateFlow(TUpdateFlowContext context, QObject *parent = nullptr);
+    TUpdateFlow(TUpdateFlowContext context, TutDownType type, QObject *parent = nullptr);
     ~TUpdateFlow() override;
 
     // The number of entries of that type, enabled or not (the overall bar's maximum).
     int CountOf(TutDownType type) const;
+    TutDownType Type() const { return FType; }
 
-    void UpdateSysFiles();
-    void UpdateBgFiles();
-    // The start-up flow's step: the system files when there are any, then the background files
-    // when there are any. AllFinished follows once, from the event loop, also when neither ran.
-    void UpdateAll();
-    bool Running() const { return FManager != nullptr; }
+    // The two flows of the start-up, one after the other: the system files, then the background
+    // files. Each may fail without stopping the other.
+    static std::vector<TWorkSequence::TStep> StartupSteps(const TUpdateFlowContext &context);
 
-signals:
-    // One flow is over.
-    void Finished();
-    // UpdateAll is over.
-    void AllFinished();
+protected:
+    void Run() override;
+    void StopWork() override;
 
 private:
-    void Run(TutDownType type, const QString &closing);
-    void RunBgThenEnd();
-
     TUpdateFlowContext FContext;
+    TutDownType FType;
     TUpdateManager *FManager = nullptr;
 };
 

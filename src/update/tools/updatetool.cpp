@@ -47,13 +47,19 @@ bool Inside(const QString &folder, const QString &path)
 
 // Puts a copy of `source` in the place of `target` in one step, and only a whole one: a copy cut
 // short (a full disk) or, when `code` is set, one whose MD5 is not `code` leaves the old target.
-void ReplaceFile(const QString &source, const QString &target, const QString &code = QString())
+TWorkResult ReplaceFile(const QString &source, const QString &target, const QString &code = QString())
 {
     platform::TCopyCheck check;
     check.Md5 = code;
     QString error;
     if (!platform::CopyFileWhole(source, target, check, &error))
-        throw EUpdateError(error);
+        return TWorkResult::Failure(error);
+    return TWorkResult::Success();
+}
+
+TWorkResult NoFolder(const QString &folder)
+{
+    return TWorkResult::Failure(QStringLiteral("cannot create the folder %1").arg(folder));
 }
 
 } // namespace
@@ -77,22 +83,32 @@ QString GetTargetPath(const QString &HomePath, const QString &ResourcePath, cons
 
 // ---- TUpdateTool
 
-std::unique_ptr<TUpdateTool> TUpdateTool::CreateTool(TUpdateEntry &AUpdateItem, QNetworkAccessManager *nam,
-                                                     const TOutsideServices &services)
+TToolMade TUpdateTool::CreateTool(TUpdateEntry &AUpdateItem, QNetworkAccessManager *nam,
+                                  const TOutsideServices &services)
 {
+    TToolMade made;
     switch (AUpdateItem.UPKind) {
     case dkHttp:
-        return std::make_unique<THttpUpdateTool>(AUpdateItem, nam, services);
+        made.Tool = std::make_unique<THttpUpdateTool>(AUpdateItem, nam, services);
+        break;
     case dkBAIDUNetDisk:
-        return std::make_unique<TBAIDUStoreUpdateTool>(AUpdateItem, nam, services);
+        made.Tool = std::make_unique<TBAIDUStoreUpdateTool>(AUpdateItem, nam, services);
+        break;
     case dt360NetDisk:
-        return std::make_unique<T360StoreUpdateTool>(AUpdateItem, nam, services);
+        made.Tool = std::make_unique<T360StoreUpdateTool>(AUpdateItem, nam, services);
+        break;
     case dkFtp:
-        return std::make_unique<TFtpUpdateTool>(AUpdateItem, nam, services);
+        made.Tool = std::make_unique<TFtpUpdateTool>(AUpdateItem, nam, services);
+        break;
     case dkAlbum:
-        return std::make_unique<TAlbumUpdateTool>(AUpdateItem, nam, services);
+        made.Tool = std::make_unique<TAlbumUpdateTool>(AUpdateItem, nam, services);
+        break;
     }
-    return nullptr;
+    if (made.Tool && made.Tool->TempFileName().isEmpty()) {
+        made.Tool.reset();
+        made.Reason = NoTempFile();
+    }
+    return made;
 }
 
 TUpdateTool::TUpdateTool(TUpdateEntry &AUpdateItem, QNetworkAccessManager *nam, const TOutsideServices &services)
@@ -108,10 +124,12 @@ TUpdateTool::~TUpdateTool()
 
 QString TUpdateTool::NewTempFile()
 {
-    const QString name = platform::MakeTempFile();
-    if (name.isEmpty())
-        throw EUpdateError(QStringLiteral("no temporary file in %1").arg(QDir::tempPath()));
-    return name;
+    return platform::MakeTempFile();
+}
+
+QString TUpdateTool::NoTempFile()
+{
+    return QStringLiteral("no temporary file in %1").arg(QDir::tempPath());
 }
 
 void TUpdateTool::SetHomePath(const QString &path)
@@ -234,10 +252,9 @@ void TUpdateTool::AfterDownload(bool ok, const QString &raised)
         return;
     }
     DoPrint(QStringLiteral("更新完成") + kColon + FUpdateItem.FileName);
-    try {
-        Setup();
-    } catch (const EUpdateError &e) {
-        Finish(TToolOutcome::Raised, QString::fromStdString(e.what()));
+    const TWorkResult installed = Setup();
+    if (!installed.Ok()) {
+        Finish(TToolOutcome::Raised, installed.Reason);
         return;
     }
     Finish(TToolOutcome::Updated);
@@ -275,41 +292,38 @@ void TUpdateTool::Fetch(const QString &url, QFile *sink, std::function<void(http
     job->Get(request);
 }
 
-void TUpdateTool::Setup()
+TWorkResult TUpdateTool::Setup()
 {
     if (!FFileISOk || !QFileInfo::exists(FTempFileName))
-        return;
+        return TWorkResult::Success();
     const QString target = GetTargetPath();
     if (!Inside(FHomePath, target))
-        throw EUpdateError(QStringLiteral("target folder %1 is outside %2").arg(target, FHomePath));
+        return TWorkResult::Failure(QStringLiteral("target folder %1 is outside %2").arg(target, FHomePath));
     if (!QDir().mkpath(target))
-        throw EUpdateError(QStringLiteral("cannot create the folder %1").arg(target));
+        return NoFolder(target);
     if (!FUpdateItem.Zip) {
         if (const QString outside = TargetOutsideHome(); !outside.isEmpty())
-            throw EUpdateError(outside);
+            return TWorkResult::Failure(outside);
         const QString name = GetTargetName();
         if (QDir::cleanPath(name) == QDir::cleanPath(target))
-            throw EUpdateError(QStringLiteral("file name \"%1\" leaves %2").arg(FUpdateItem.FileName, target));
-        ReplaceFile(FTempFileName, name, FUpdateItem.Code);
-        return;
+            return TWorkResult::Failure(QStringLiteral("file name \"%1\" leaves %2").arg(FUpdateItem.FileName, target));
+        return ReplaceFile(FTempFileName, name, FUpdateItem.Code);
     }
-    try {
-        Unpack();
-    } catch (const EUpdateError &e) {
+    if (const TWorkResult unpacked = Unpack(); !unpacked.Ok()) {
         // An archive that cannot be opened installs nothing, and that is all; one that opened
         // but could not be unpacked whole (a lying header, a full disk) is an error of the entry.
         if (!FFileList.isEmpty())
-            throw;
-        Trace(QStringLiteral("[Error] %1: %2").arg(FUpdateItem.FileName, QString::fromStdString(e.what())));
-        return;
+            return unpacked;
+        Trace(QStringLiteral("[Error] %1: %2").arg(FUpdateItem.FileName, unpacked.Reason));
+        return TWorkResult::Success();
     }
-    InstallArchiveEntries(target);
+    return InstallArchiveEntries(target);
 }
 
-void TUpdateTool::Unpack()
+TWorkResult TUpdateTool::Unpack()
 {
     if (FUnpacked)
-        throw EUpdateError(QStringLiteral("the archive was unpacked before"));
+        return TWorkResult::Failure(QStringLiteral("the archive was unpacked before"));
     FUnpacked = true;
     FExtractPath = platform::TempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QLatin1Char('/');
     std::vector<TUnpackedEntry> entries;
@@ -324,11 +338,12 @@ void TUpdateTool::Unpack()
     }
     if (!ok) {
         QDir(FExtractPath).removeRecursively();
-        throw EUpdateError(QStringLiteral("cannot unpack %1: %2").arg(FTempFileName, error));
+        return TWorkResult::Failure(QStringLiteral("cannot unpack %1: %2").arg(FTempFileName, error));
     }
+    return TWorkResult::Success();
 }
 
-void TUpdateTool::InstallArchiveEntries(const QString &target)
+TWorkResult TUpdateTool::InstallArchiveEntries(const QString &target)
 {
     // The unpack folder goes whatever happens; an entry that cannot be installed ends the
     // installation there.
@@ -347,9 +362,9 @@ void TUpdateTool::InstallArchiveEntries(const QString &target)
             QString why;
             const QString digest = FileMD5(FExtractPath + FFileList[i], &why);
             if (!SameDigest(digest, FUpdateItem.Code))
-                throw EUpdateError(QStringLiteral("archive entry \"%1\": MD5 %2 is not %3 %4")
-                                       .arg(FFileList[i], digest, FUpdateItem.Code, why)
-                                       .trimmed());
+                return TWorkResult::Failure(QStringLiteral("archive entry \"%1\": MD5 %2 is not %3 %4")
+                                                .arg(FFileList[i], digest, FUpdateItem.Code, why)
+                                                .trimmed());
         }
     }
 
@@ -357,30 +372,34 @@ void TUpdateTool::InstallArchiveEntries(const QString &target)
         const QString &name = FFileList[i];
         const QString destination = target + name;
         if (!Inside(target, destination))
-            throw EUpdateError(QStringLiteral("archive entry \"%1\" leaves %2").arg(name, target));
+            return TWorkResult::Failure(QStringLiteral("archive entry \"%1\" leaves %2").arg(name, target));
         if (FFileIsFolder[std::size_t(i)]) {
             if (!QDir().mkpath(destination))
-                throw EUpdateError(QStringLiteral("cannot create the folder %1").arg(destination));
+                return NoFolder(destination);
             continue;
         }
         const QString folder = QFileInfo(destination).absolutePath();
         if (!QDir().mkpath(folder))
-            throw EUpdateError(QStringLiteral("cannot create the folder %1").arg(folder));
-        ReplaceFile(FExtractPath + name, destination);
+            return NoFolder(folder);
+        if (const TWorkResult replaced = ReplaceFile(FExtractPath + name, destination); !replaced.Ok())
+            return replaced;
         QFile::remove(FExtractPath + name);
     }
+    return TWorkResult::Success();
 }
 
-void TUpdateTool::ExtractFiles(QStringList &List)
+TWorkResult TUpdateTool::ExtractFiles(QStringList &List)
 {
     if (!FUpdateItem.Zip) {
         FExtractPath = QFileInfo(FTempFileName).absolutePath() + QLatin1Char('/');
         List << FTempFileName;
-        return;
+        return TWorkResult::Success();
     }
-    Unpack();
+    if (const TWorkResult unpacked = Unpack(); !unpacked.Ok())
+        return unpacked;
     for (const QString &name : std::as_const(FFileList))
         List << FExtractPath + name;
+    return TWorkResult::Success();
 }
 
 // ---- THttpUpdateTool
@@ -589,10 +608,9 @@ void TAlbumUpdateTool::FetchPicture(std::size_t index, TDownloadDone done)
         return;
     }
     TAlbumItem &item = *FItems[index];
-    try {
-        item.FFileName = NewTempFile();
-    } catch (const EUpdateError &e) {
-        done(false, QString::fromStdString(e.what()));
+    item.FFileName = NewTempFile();
+    if (item.FFileName.isEmpty()) {
+        done(false, NoTempFile());
         return;
     }
     item.FileStream = std::make_unique<QFile>(item.FFileName);

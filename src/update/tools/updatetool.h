@@ -8,6 +8,7 @@
 // Everything runs on the owner's thread without blocking it: the downloads are HTTP jobs, the
 // digest of a large file is computed on a pool thread, and every step reports back through the
 // event loop. A tool lives for one entry.
+#include "base/longwork.h"
 #include "base/updateentry.h"
 #include "platform/system.h"
 #include "update/tools/outsideservices.h"
@@ -20,7 +21,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,11 +32,12 @@ namespace http {
 class THttpJob;
 }
 
-// An installation step that could not be carried out (no temporary file, a refused deletion or
-// copy, a target outside the home folder). Callers catch it at the boundary of an entry.
-class EUpdateError : public std::runtime_error {
-public:
-    explicit EUpdateError(const QString &what) : std::runtime_error(what.toStdString()) {}
+class TUpdateTool;
+
+// What CreateTool made: the tool, or none, with the reason when one should have been made.
+struct TToolMade {
+    std::unique_ptr<TUpdateTool> Tool;
+    QString Reason; // empty when the kind simply has no tool
 };
 
 enum class TPathStyle { Posix, Windows };
@@ -69,11 +70,11 @@ public:
     // at once without a text.
     using TDownloadDone = std::function<void(bool ok, const QString &raised)>;
 
-    // The tool for the entry's kind; null for a kind outside the five. The entry must outlive the
-    // tool (the net-disk tool writes the resolved address back into it). `nam` must outlive it too.
-    // Throws EUpdateError when no temporary file can be made.
-    static std::unique_ptr<TUpdateTool> CreateTool(TUpdateEntry &AUpdateItem, QNetworkAccessManager *nam,
-                                                   const TOutsideServices &services = TOutsideServices::FromSettings());
+    // The tool for the entry's kind; none (and no reason) for a kind outside the five; none with
+    // the reason when no temporary file can be made. The entry must outlive the tool (the net-disk
+    // tool writes the resolved address back into it). `nam` must outlive it too.
+    static TToolMade CreateTool(TUpdateEntry &AUpdateItem, QNetworkAccessManager *nam,
+                                const TOutsideServices &services = TOutsideServices::FromSettings());
     // Deletes the temporary file when DeleteTempFile is set; a running fetch is aborted silently.
     ~TUpdateTool() override;
 
@@ -119,12 +120,13 @@ public:
 
     // Installs the fetched file (only when FileISOk and the temporary file exists): the plain file
     // replaces GetTargetName in one step; an archive is extracted and each of its entries
-    // replaces its namesake below the target folder (folders are created). Throws EUpdateError.
-    void Setup();
+    // replaces its namesake below the target folder (folders are created). A failure says why;
+    // an archive that cannot be opened at all installs nothing and is no failure.
+    TWorkResult Setup();
     // Unpacks without installing and appends the full paths of the unpacked entries (folders
     // too) to List; for a plain file ExtractPath becomes the temporary file's folder and List
-    // receives the temporary file. Throws EUpdateError when the archive cannot be unpacked.
-    void ExtractFiles(QStringList &List);
+    // receives the temporary file. Fails, with the reason, when the archive cannot be unpacked.
+    TWorkResult ExtractFiles(QStringList &List);
     // Deletes the temporary file when it exists.
     void DeleteFile();
 
@@ -143,8 +145,9 @@ protected:
     void DoEnd() { emit End(FUpdateItem); }
     void DoPrint(const QString &text) { emit PrintText(FUpdateItem, text); }
     void DoProgress(qint64 AllSize, qint64 APosition) { emit Progress(FUpdateItem, AllSize, APosition); }
-    // A new empty temporary file; throws EUpdateError.
+    // A new empty temporary file; empty when none can be made (NoTempFile says why).
     static QString NewTempFile();
+    static QString NoTempFile();
 
     // Fetches `url` into `sink` with a job of the tool (the user agent of the tools); `done` gets
     // the job's result. Progress reaches `progress` when given.
@@ -162,8 +165,8 @@ private:
     void AfterDownload(bool ok, const QString &raised);
     void Finish(TToolOutcome outcome, const QString &raised = QString());
     // Extracts the temporary file into a fresh folder below the temp folder (FExtractPath).
-    void Unpack();
-    void InstallArchiveEntries(const QString &target);
+    TWorkResult Unpack();
+    TWorkResult InstallArchiveEntries(const QString &target);
 
     TUpdateEntry &FUpdateItem;
     QString FExtractPath;

@@ -116,9 +116,9 @@ TEST(ReplaceShell, RefusesPlansItCannotCarryOutSafely)
     good.Pid = 42;
     good.ExpectedMD5 = QStringLiteral("0123456789abcdef0123456789abcdef");
     good.StagingSuffix = QStringLiteral(".new-1");
-    QString error;
-    const QString script = BuildReplaceShell(good, &error);
-    ASSERT_FALSE(script.isEmpty()) << error.toStdString();
+    const TScriptText built = BuildReplaceShell(good);
+    ASSERT_TRUE(built.Ok()) << built.Reason.toStdString();
+    const QString script = built.Text;
     EXPECT_TRUE(script.contains(QStringLiteral("md5='0123456789ABCDEF0123456789ABCDEF'")));
     EXPECT_FALSE(script.contains(QStringLiteral("rm -rf -- '/tmp/'"))) << "the temporary folder itself stays";
     EXPECT_FALSE(script.contains(QStringLiteral("rm -f -- '/g/L'"))) << "the launcher's path is replaced, not removed";
@@ -140,9 +140,9 @@ TEST(ReplaceShell, RefusesPlansItCannotCarryOutSafely)
     for (const Case &c : cases) {
         TReplacePlan plan = good;
         c.change(plan);
-        QString why;
-        EXPECT_TRUE(BuildReplaceShell(plan, &why).isEmpty()) << c.name;
-        EXPECT_FALSE(why.isEmpty()) << c.name;
+        const TScriptText refused = BuildReplaceShell(plan);
+        EXPECT_TRUE(refused.Text.isEmpty()) << c.name;
+        EXPECT_FALSE(refused.Ok()) << c.name;
     }
 }
 

@@ -70,15 +70,14 @@ int main(int argc, char **argv)
     context.Network = &nam;
     context.Print = [report](TMessageType, const QString &text) { Report(report, QStringLiteral("print ") + text); };
     if (value("FIXTURE_HOLD_SCRIPT") == QLatin1String("1"))
-        context.RunScript = [](const TReplacePlan &plan, QString *scriptPath, QString *error) {
-            return WriteReplaceScript(plan, *scriptPath, error);
-        };
+        context.RunScript = [](const TReplacePlan &plan) { return WriteReplaceScript(plan); };
 
     TSelfUpdate update(context);
-    QObject::connect(&update, &TSelfUpdate::Finished, &app, [&](bool quit) {
+    QObject::connect(&update, &TLongWork::Finished, &app, [&](const TWorkResult &result) {
+        const bool quit = update.Replaced();
         // One value per line: paths may hold blanks.
         Report(report, QStringLiteral("path ") + context.RunningExe);
-        Report(report, QStringLiteral("reason ") + update.Reason());
+        Report(report, QStringLiteral("reason ") + result.Reason);
         if (quit) {
             Report(report, QStringLiteral("script ") + update.ScriptPath());
             for (const QString &source : update.Plan().Sources)
@@ -87,6 +86,6 @@ int main(int argc, char **argv)
         Report(report, QStringLiteral("finished quit=%1 mark=%2").arg(int(quit)).arg(OwnMark()));
         app.exit(0);
     });
-    update.UpdateMySelf();
+    update.Start();
     return app.exec();
 }

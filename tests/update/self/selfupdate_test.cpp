@@ -142,6 +142,7 @@ protected:
         bool quit = false;
         QStringList texts;
         TReplacePlan plan;
+        TWorkState state = TWorkState::Idle;
         QString reason;
         int progress = 0;
     };
@@ -157,18 +158,21 @@ protected:
         c.Network = &nam;
         c.Print = [&](TMessageType, const QString &t) { result.texts << t; };
         c.Progress = [&](qint64, qint64) { ++result.progress; };
-        c.RunScript = [&](const TReplacePlan &plan, QString *path, QString *) {
+        c.RunScript = [&](const TReplacePlan &plan) {
             result.plan = plan;
-            *path = QStringLiteral("/nowhere.sh");
-            return true;
+            return TScriptStart{QStringLiteral("/nowhere.sh"), QString()};
         };
         TSelfUpdate update(c);
-        QSignalSpy finished(&update, &TSelfUpdate::Finished);
-        update.UpdateMySelf();
+        QSignalSpy finished(&update, &TLongWork::Finished);
+        QSignalSpy replacing(&update, &TSelfUpdate::ReplacementStarted);
+        update.Start();
         EXPECT_TRUE(finished.wait(30000));
-        result.quit = finished.value(0).value(0).toBool();
-        result.reason = update.Reason();
-        EXPECT_EQ(update.Result(), result.quit);
+        result.quit = update.Replaced();
+        result.state = update.State();
+        result.reason = update.Result().Reason;
+        EXPECT_EQ(replacing.size(), result.quit ? 1 : 0);
+        if (result.quit)
+            EXPECT_EQ(update.ScriptPath(), QStringLiteral("/nowhere.sh"));
         return result;
     }
     TSelfUpdateEntry Catalogue(const QString &file = QStringLiteral("L")) const
@@ -237,13 +241,14 @@ TEST_F(SelfUpdate, RefusalsReplaceNothingAndLeaveNoFiles)
         const char *name;
         std::function<void(TSelfUpdateEntry &)> change;
         QStringList texts;
+        bool failed = true; // false: nothing to do, which is no failure
     };
     const Case cases[] = {
-        {"no address", [](TSelfUpdateEntry &e) { e.LoginVerURL.clear(); }, {}},
+        {"no address", [](TSelfUpdateEntry &e) { e.LoginVerURL.clear(); }, {}, false},
         {"no digest to check against", [](TSelfUpdateEntry &e) { e.LoginVerMD5.clear(); }, {kChecking}},
         {"file name with a folder", [](TSelfUpdateEntry &e) { e.LoginVerFile = QStringLiteral("../L"); }, {kChecking}},
         {"kind without a tool", [](TSelfUpdateEntry &e) { e.LoginVerKind = TupDownKind(7); }, {kChecking}},
-        {"already current", [&](TSelfUpdateEntry &e) { e.LoginVerMD5 = FileMD5(exe).toLower(); }, {kChecking}},
+        {"already current", [&](TSelfUpdateEntry &e) { e.LoginVerMD5 = FileMD5(exe).toLower(); }, {kChecking}, false},
         {"download fails",
          [&](TSelfUpdateEntry &e) { e.LoginVerURL = sim_->Url(QStringLiteral("/updates/files/none")); },
          {kChecking, kDownloading}},
@@ -261,7 +266,8 @@ TEST_F(SelfUpdate, RefusalsReplaceNothingAndLeaveNoFiles)
         const TInProcess run = RunInProcess(entry, exe);
         EXPECT_FALSE(run.quit);
         EXPECT_EQ(run.texts, c.texts);
-        EXPECT_FALSE(run.reason.isEmpty());
+        EXPECT_EQ(run.state, c.failed ? TWorkState::Failed : TWorkState::Succeeded);
+        EXPECT_EQ(run.reason.isEmpty(), !c.failed) << run.reason.toStdString();
         EXPECT_EQ(testutil::ReadFile(exe), old_);
         EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(' ').toStdString();
     }
@@ -375,7 +381,7 @@ TEST_F(SelfUpdate, WhatAnInterruptedRunLeftIsRemovedAtTheNextStart)
     const auto killedDownload = [] {
         TUpdateEntry entry;
         QNetworkAccessManager nam;
-        std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(entry, &nam);
+        std::unique_ptr<TUpdateTool> tool = std::move(TUpdateTool::CreateTool(entry, &nam).Tool);
         tool->SetDeleteTempFile(false);
         EXPECT_TRUE(testutil::WriteFile(tool->TempFileName(), QByteArray(4096, 'd')));
         return tool->TempFileName();
@@ -469,9 +475,9 @@ TEST_F(SelfUpdate, TheScriptWaitsForTheLauncherProcessButNotForAnotherWithItsId)
         plan.Pid = launcher.processId();
         plan.PidStartTime = sameProcess ? startTime : startTime + QStringLiteral("0");
         plan.ExpectedMD5 = newMd5_;
-        QString script;
-        QString error;
-        ASSERT_TRUE(WriteReplaceScript(plan, script, &error)) << error.toStdString();
+        const TScriptStart written = WriteReplaceScript(plan);
+        ASSERT_TRUE(written.Ok()) << written.Reason.toStdString();
+        const QString script = written.ScriptPath;
         // The new launcher would start at the end; here it only probes itself.
         QString text = QString::fromUtf8(testutil::ReadFile(script));
         ASSERT_TRUE(testutil::WriteFile(script, text.replace(QStringLiteral("exec \"$newexe\" </dev/null"),

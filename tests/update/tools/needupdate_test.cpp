@@ -41,7 +41,7 @@ protected:
     // The need test's answer and the texts it printed, by the synchronous test and by the cycle.
     bool Check(QStringList *texts)
     {
-        auto tool = TUpdateTool::CreateTool(entry_, &nam_);
+        auto tool = std::move(TUpdateTool::CreateTool(entry_, &nam_).Tool);
         tool->SetHomePath(home_.path());
         QObject::connect(tool.get(), &TUpdateTool::PrintText,
                          [texts](const TUpdateEntry &, const QString &t) { *texts << t; });
@@ -102,7 +102,7 @@ TEST_F(NeedUpdate, AnAssignedEventDecidesAndNothingIsPrinted)
     Write(kData);
     entry_.Code = digest_;
     for (bool answer : {true, false}) {
-        auto tool = TUpdateTool::CreateTool(entry_, &nam_);
+        auto tool = std::move(TUpdateTool::CreateTool(entry_, &nam_).Tool);
         tool->SetHomePath(home_.path());
         QStringList texts;
         QObject::connect(tool.get(), &TUpdateTool::PrintText,

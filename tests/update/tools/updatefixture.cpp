@@ -79,7 +79,7 @@ TToolRun UpdateFixture::Run(TUpdateEntry &entry, const std::function<void(const 
 {
     TToolRun run;
     {
-        std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(entry, &nam_, services_);
+        std::unique_ptr<TUpdateTool> tool = std::move(TUpdateTool::CreateTool(entry, &nam_, services_).Tool);
         if (!tool) {
             ADD_FAILURE() << "no tool";
             return run;

@@ -68,14 +68,15 @@ protected:
         };
         return c;
     }
-    // Runs one flow (or UpdateAll) to its end.
-    void RunFlow(TUpdateFlow &flow, void (TUpdateFlow::*start)())
+    // Runs a flow (or a sequence of them) to its end.
+    TWorkResult RunFlow(TLongWork &flow)
     {
-        const bool all = start == &TUpdateFlow::UpdateAll;
-        QSignalSpy done(&flow, all ? &TUpdateFlow::AllFinished : &TUpdateFlow::Finished);
-        (flow.*start)();
-        ASSERT_TRUE(done.wait(60000)) << "the flow did not end";
-        EXPECT_FALSE(flow.Running());
+        QSignalSpy done(&flow, &TLongWork::Finished);
+        flow.Start();
+        EXPECT_TRUE(done.wait(60000)) << "the flow did not end";
+        EXPECT_FALSE(flow.IsRunning());
+        EXPECT_EQ(done.size(), 1);
+        return flow.Result();
     }
     TUpdateEntry With(TUpdateEntry e, TutDownType type, bool enable = true)
     {
@@ -92,15 +93,19 @@ TEST_F(UpdateFlows, SystemWalkSkipsDisabledEntriesAndSurvivesFtpAndUnknownKinds)
 {
     TUpdateEntry unknown = Entry(TupDownKind(7), QStringLiteral("/updates/files/a.dat"), "k.dat", "");
     TUpdateFlow flow(Context({
-        With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", "Data"), dtSystem),
-        With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "off.dat", "Data"), dtSystem, false),
-        With(Entry(dkFtp, QStringLiteral("ftp://127.0.0.1/f.dat"), "f.dat", ""), dtSystem),
-        With(unknown, dtSystem),
-        With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "bg.dat", ""), dtBackground),
-        With(Entry(dkAlbum, QStringLiteral("/album/album.bin"), "album.bin", "$\\Pics"), dtSystem),
-    }));
+                         With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", "Data"), dtSystem),
+                         With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "off.dat", "Data"), dtSystem, false),
+                         With(Entry(dkFtp, QStringLiteral("ftp://127.0.0.1/f.dat"), "f.dat", ""), dtSystem),
+                         With(unknown, dtSystem),
+                         With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "bg.dat", ""), dtBackground),
+                         With(Entry(dkAlbum, QStringLiteral("/album/album.bin"), "album.bin", "$\\Pics"), dtSystem),
+                     }),
+                     dtSystem);
     EXPECT_EQ(flow.CountOf(dtSystem), 5);
-    RunFlow(flow, &TUpdateFlow::UpdateSysFiles);
+    EXPECT_TRUE(RunFlow(flow).Ok());
+    // Progress counts the enabled entries of the flow's type.
+    EXPECT_EQ(flow.Done(), 4);
+    EXPECT_EQ(flow.Total(), 4);
 
     EXPECT_EQ(bars_.calls, (QStringList{"reset 5", "file begin", "file end",                     // a.dat
                                         "file begin", "file end",                                // ftp
@@ -124,11 +129,12 @@ TEST_F(UpdateFlows, AFailingEntryDoesNotStopTheWalk)
 {
     ASSERT_TRUE(sim_->SetFault(QStringLiteral("/album/pictures/album.bin/0.bmp"), {{"status", 404}}));
     TUpdateFlow flow(Context({
-        With(Entry(dkAlbum, QStringLiteral("/album/album.bin"), "album.bin", ""), dtBackground),
-        With(Entry(dkHttp, QStringLiteral("/updates/files/missing.dat"), "m.dat", ""), dtBackground),
-        With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", ""), dtBackground),
-    }));
-    RunFlow(flow, &TUpdateFlow::UpdateBgFiles);
+                         With(Entry(dkAlbum, QStringLiteral("/album/album.bin"), "album.bin", ""), dtBackground),
+                         With(Entry(dkHttp, QStringLiteral("/updates/files/missing.dat"), "m.dat", ""), dtBackground),
+                         With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", ""), dtBackground),
+                     }),
+                     dtBackground);
+    EXPECT_TRUE(RunFlow(flow).Ok()) << "an entry's failure is not the flow's";
     // The album raised (no closing text of its own), the missing file failed, the last one came.
     EXPECT_EQ(messages_,
               (QStringList{Text("正在检查", "album.bin"), Text("正在更新", "album.bin"), Text("正在检查", "m.dat"),
@@ -155,13 +161,14 @@ TEST_F(UpdateFlows, AnEntryThatClimbsOutEndsWithItsErrorAndTheWalkGoesOn)
     const QByteArray missing = "../" + QFileInfo(home_.path()).fileName().toUtf8() + "-missing.dat";
     TUpdateEntry missingFile = Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), missing.constData(), "");
     TUpdateFlow flow(Context({
-        With(zero, dtSystem),
-        With(viaFolder, dtSystem),
-        With(outsideFile, dtSystem),
-        With(missingFile, dtSystem),
-        With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", "Data"), dtSystem),
-    }));
-    RunFlow(flow, &TUpdateFlow::UpdateSysFiles);
+                         With(zero, dtSystem),
+                         With(viaFolder, dtSystem),
+                         With(outsideFile, dtSystem),
+                         With(missingFile, dtSystem),
+                         With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", "Data"), dtSystem),
+                     }),
+                     dtSystem);
+    RunFlow(flow);
     QFile::remove(Home(beside.constData()));
     EXPECT_EQ(messages_, (QStringList{Text("正在检查", zero.FileName), Text("正在检查", "zero"),
                                       Text("正在检查", outsideFile.FileName), Text("正在检查", missingFile.FileName),
@@ -173,7 +180,8 @@ TEST_F(UpdateFlows, AnEntryThatClimbsOutEndsWithItsErrorAndTheWalkGoesOn)
     EXPECT_EQ(sim_->HitsOf(QStringLiteral("/updates/files/a.dat")), 1) << "nothing fetched for the entries outside";
 }
 
-TEST_F(UpdateFlows, UpdateAllRunsOnlyTheFlowsThatHaveEntries)
+// The start-up's two flows as steps of one sequence.
+TEST_F(UpdateFlows, StartupStepsRunOnlyTheFlowsThatHaveEntries)
 {
     struct Case {
         const char *name;
@@ -194,8 +202,9 @@ TEST_F(UpdateFlows, UpdateAllRunsOnlyTheFlowsThatHaveEntries)
             entries.push_back(With(Entry(dkFtp, QStringLiteral("ftp://127.0.0.1/x"), "x", ""), t));
         messages_.clear();
         bars_ = TFakeBars();
-        TUpdateFlow flow(Context(entries));
-        RunFlow(flow, &TUpdateFlow::UpdateAll);
+        TWorkSequence flows(TUpdateFlow::StartupSteps(Context(entries)));
+        EXPECT_TRUE(RunFlow(flows).Ok());
+        EXPECT_EQ(flows.StepResults().size(), 2u);
         QStringList closing;
         for (const QString &m : std::as_const(messages_))
             if (m == kSysDone || m == kBgDone)
@@ -215,14 +224,17 @@ TEST_F(UpdateFlows, NoTemporaryFileBreaksTheWalkOff)
     ASSERT_TRUE(testutil::WriteFile(Home("a-file"), "x"));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(Home("a-file/cache")));
     TUpdateFlow flow(Context({
-        With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", ""), dtSystem),
-        With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "b.dat", ""), dtSystem),
-    }));
-    RunFlow(flow, &TUpdateFlow::UpdateSysFiles);
+                         With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "a.dat", ""), dtSystem),
+                         With(Entry(dkHttp, QStringLiteral("/updates/files/a.dat"), "b.dat", ""), dtSystem),
+                     }),
+                     dtSystem);
+    const TWorkResult result = RunFlow(flow);
     if (tmp.isNull())
         qunsetenv("XDG_CACHE_HOME");
     else
         qputenv("XDG_CACHE_HOME", tmp);
+    EXPECT_EQ(result.State, TWorkState::Failed);
+    EXPECT_TRUE(result.Reason.startsWith(QStringLiteral("no temporary file"))) << result.Reason.toStdString();
     EXPECT_EQ(messages_, QStringList{kBroken});
     EXPECT_EQ(bars_.calls, (QStringList{"reset 2", "file begin"})) << "the later entry is not processed";
     EXPECT_EQ(sim_->HitsOf(QStringLiteral("/updates/files/a.dat")), 0);
@@ -232,7 +244,7 @@ TEST_F(UpdateFlows, TheManagerWorksOnItsOwnCopyAndReleasesEachTool)
 {
     std::vector<TUpdateEntry> entries{
         With(Entry(dkBAIDUNetDisk, QStringLiteral("/netdisk/baidu/s/a.dat"), "a.dat", ""), dtSystem)};
-    TUpdateManager manager(entries, &nam_);
+    TUpdateManager manager(entries, dtSystem, &nam_);
     manager.SetHomePath(home_.path());
     manager.SetServices(services_);
     int begins = 0;
@@ -242,15 +254,15 @@ TEST_F(UpdateFlows, TheManagerWorksOnItsOwnCopyAndReleasesEachTool)
         EXPECT_EQ(manager.ActiveItem(), nullptr);
     });
     QObject::connect(&manager, &TUpdateManager::FileEnd, [&] { ++ends; });
-    QSignalSpy finished(&manager, &TUpdateManager::Finished);
-    manager.DownloadBy(dtSystem);
-    EXPECT_TRUE(manager.Running());
+    QSignalSpy finished(&manager, &TLongWork::Finished);
+    manager.Start();
+    EXPECT_TRUE(manager.IsRunning());
     ASSERT_TRUE(finished.wait(30000));
-    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_TRUE(manager.Result().Ok());
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(manager.ActiveItem(), nullptr);
-    EXPECT_FALSE(manager.Running());
+    EXPECT_FALSE(manager.IsRunning());
     // The resolved link went into the manager's entry, not into the caller's.
     EXPECT_EQ(manager.Entries().at(0).Url, sim_->Url(QStringLiteral("/updates/files/a.dat")));
     EXPECT_EQ(entries.at(0).Url, sim_->Url(QStringLiteral("/netdisk/baidu/s/a.dat")));

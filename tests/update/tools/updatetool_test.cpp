@@ -264,7 +264,7 @@ TEST_F(UpdateTool, KindsOutsideTheFiveGetNoTool)
     for (int kind : {-1, 5, 9}) {
         TUpdateEntry e;
         e.UPKind = TupDownKind(kind);
-        EXPECT_EQ(TUpdateTool::CreateTool(e, &nam_, services_), nullptr) << kind;
+        EXPECT_EQ(TUpdateTool::CreateTool(e, &nam_, services_).Tool, nullptr) << kind;
     }
 }
 
