@@ -4,9 +4,9 @@
 
 namespace vantor {
 
-bool UnpackArchive(const QString &archive, const QString &folder, std::vector<TUnpackedEntry> &entries, QString &error)
+TUnpackResult UnpackArchive(const QString &archive, const QString &folder)
 {
-    entries.clear();
+    TUnpackResult result;
     // The update tools' archives are RAR files; a zip file is taken too.
     QList<TArchiveEntry> listed;
     TArchiveKind kind = TArchiveKind::akRar;
@@ -14,15 +14,19 @@ bool UnpackArchive(const QString &archive, const QString &folder, std::vector<TU
     if (!ListArchive(archive, kind, &listed, &rarError)) {
         kind = TArchiveKind::akZip;
         listed.clear();
-        if (!ListArchive(archive, kind, &listed, &error)) {
-            error = QStringLiteral("%1 (as RAR: %2)").arg(error, rarError);
-            return false;
+        QString zipError;
+        if (!ListArchive(archive, kind, &listed, &zipError)) {
+            result.Reason = QStringLiteral("%1 (as RAR: %2)").arg(zipError, rarError);
+            return result;
         }
     }
-    entries.reserve(listed.size());
+    result.Entries.reserve(listed.size());
     for (const TArchiveEntry &e : listed)
-        entries.push_back({e.Name, e.Folder});
-    return ExtractArchive(archive, kind, folder, {}, &error);
+        result.Entries.push_back({e.Name, e.Folder});
+    QString error;
+    if (!ExtractArchive(archive, kind, folder, {}, &error))
+        result.Reason = error.isEmpty() ? QStringLiteral("cannot unpack") : error;
+    return result;
 }
 
 } // namespace vantor

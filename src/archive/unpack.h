@@ -12,10 +12,16 @@ struct TUnpackedEntry {
     bool Folder = false;
 };
 
+struct TUnpackResult {
+    std::vector<TUnpackedEntry> Entries; // every entry listed, folders included, in archive order
+    QString Reason;                      // why the archive could not be read or unpacked
+    bool Ok() const { return Reason.isEmpty(); }
+};
+
 // Extracts every entry of `archive` below `folder` (created when missing), entries in sub-folders
-// with their folders; no entry may leave `folder`. `entries` receives every entry, folders
-// included, in archive order. False, with `error` set, when the archive cannot be read or an
-// entry cannot be written; nothing of the archive is left in `folder` then.
-bool UnpackArchive(const QString &archive, const QString &folder, std::vector<TUnpackedEntry> &entries, QString &error);
+// with their folders; no entry may leave `folder`. Fails, with the reason, when the archive cannot
+// be read or an entry cannot be written; nothing of the archive is left in `folder` then (the
+// entries listed before the failure are still reported).
+TUnpackResult UnpackArchive(const QString &archive, const QString &folder);
 
 } // namespace vantor

@@ -35,15 +35,15 @@ bool Fail(QString *error, const QString &why)
 // All reads of the header go through here: nothing is read outside the bytes.
 class THeader {
 public:
-    explicit THeader(const QByteArray &bytes) : b_(bytes) {}
-    bool Has(qint64 offset, qint64 size) const { return offset >= 0 && size >= 0 && offset + size <= b_.size(); }
-    quint16 U16(qint64 at) const { return qFromLittleEndian<quint16>(b_.constData() + at); }
-    quint32 U32(qint64 at) const { return qFromLittleEndian<quint32>(b_.constData() + at); }
-    qint32 I32(qint64 at) const { return qFromLittleEndian<qint32>(b_.constData() + at); }
-    qint16 I16(qint64 at) const { return qFromLittleEndian<qint16>(b_.constData() + at); }
+    explicit THeader(const QByteArray &bytes) : FBytes(bytes) {}
+    bool Has(qint64 offset, qint64 size) const { return offset >= 0 && size >= 0 && offset + size <= FBytes.size(); }
+    quint16 U16(qint64 at) const { return qFromLittleEndian<quint16>(FBytes.constData() + at); }
+    quint32 U32(qint64 at) const { return qFromLittleEndian<quint32>(FBytes.constData() + at); }
+    qint32 I32(qint64 at) const { return qFromLittleEndian<qint32>(FBytes.constData() + at); }
+    qint16 I16(qint64 at) const { return qFromLittleEndian<qint16>(FBytes.constData() + at); }
 
 private:
-    const QByteArray &b_;
+    const QByteArray &FBytes;
 };
 
 } // namespace

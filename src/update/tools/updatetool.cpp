@@ -326,19 +326,17 @@ TWorkResult TUpdateTool::Unpack()
         return TWorkResult::Failure(QStringLiteral("the archive was unpacked before"));
     FUnpacked = true;
     FExtractPath = platform::TempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QLatin1Char('/');
-    std::vector<TUnpackedEntry> entries;
-    QString error;
-    const bool ok = UnpackArchive(FTempFileName, FExtractPath, entries, error);
-    for (const TUnpackedEntry &e : entries) {
+    const TUnpackResult unpacked = UnpackArchive(FTempFileName, FExtractPath);
+    for (const TUnpackedEntry &e : unpacked.Entries) {
         // Archives made on Windows may separate folders with '\'; the reader unpacks them as folders.
         FFileList << (kNativePathStyle == TPathStyle::Posix
                           ? QString(e.Name).replace(QLatin1Char('\\'), QLatin1Char('/'))
                           : e.Name);
         FFileIsFolder.push_back(e.Folder);
     }
-    if (!ok) {
+    if (!unpacked.Ok()) {
         QDir(FExtractPath).removeRecursively();
-        return TWorkResult::Failure(QStringLiteral("cannot unpack %1: %2").arg(FTempFileName, error));
+        return TWorkResult::Failure(QStringLiteral("cannot unpack %1: %2").arg(FTempFileName, unpacked.Reason));
     }
     return TWorkResult::Success();
 }
