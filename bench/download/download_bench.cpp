@@ -1,7 +1,7 @@
 // vantor-download-bench URL FILE: one package transfer as the launcher makes it (the package
 // run's download with resume, streamed to disk), without the unpack. A FILE that exists is
 // continued from its end with a range request. Exit code 0 when the transfer completed.
-#include "update/downloadfile.h"
+#include "update/package/downloadfile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,11 +18,10 @@ int main(int argc, char **argv)
         return 2;
     }
     QNetworkAccessManager nam;
-    vantor::TUpgradeProgress progress;
     vantor::TDownContext ctx;
     const QFileInfo file(args[2]);
     ctx.ClientPath = file.absolutePath() + QLatin1Char('/');
-    vantor::TDownLoadFile download(ctx, &nam, &progress);
+    vantor::TDownLoadFile download(ctx, &nam);
     download.FFileType = vantor::ftBase; // transfer only: no unpack
     download.FFileName = file.fileName();
     download.FFullName = file.absoluteFilePath();
@@ -33,6 +32,6 @@ int main(int argc, char **argv)
     QMetaObject::invokeMethod(&download, &vantor::TDownLoadFile::DownLoad, Qt::QueuedConnection);
     const int code = app.exec();
     if (code != 0)
-        std::fprintf(stderr, "vantor-download-bench: %s\n", qPrintable(download.LastError));
+        std::fprintf(stderr, "vantor-download-bench: %s\n", qPrintable(download.FLastError));
     return code;
 }

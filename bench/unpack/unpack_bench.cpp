@@ -1,6 +1,6 @@
 // vantor-unpack-bench ZIP FOLDER: the package run's unpack (directory read, then every entry
 // extracted under its rules) of one zip into a folder. Exit code 0 on success.
-#include "update/archive.h"
+#include "archive/archive.h"
 
 #include <QCoreApplication>
 

@@ -7,7 +7,7 @@
 // line, the digest in lower case). Exit 0 when every file matches its digest, 1 when one does not
 // (a wrong digest would be a fault), 2 on bad input. The time spent inside the need tests goes to
 // standard error.
-#include "update/updatetool.h"
+#include "update/tools/updatetool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     int needed = 0;
     QElapsedTimer clock;
     for (TUpdateEntry &e : entries) {
-        const std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(e, &nam, services);
+        const std::unique_ptr<TUpdateTool> tool = std::move(TUpdateTool::CreateTool(e, &nam, services).Tool);
         tool->SetHomePath(home);
         clock.start();
         needed += tool->CheckNeedUpdate() ? 1 : 0;

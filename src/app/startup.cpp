@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/clientapp.h"
+#include "archive/archive.h"
 #include "base/constants.h"
 #include "base/paintprobe.h"
 #include "base/trace.h"
@@ -19,7 +20,6 @@
 #include "install/firewall.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
-#include "update/archive.h"
 
 #include <QApplication>
 #include <QDir>

@@ -16,9 +16,9 @@
 #include "launch/clientenv.h"
 #include "net/gate/serverlink.h"
 #include "platform/paths.h"
-#include "update/downmanager.h"
-#include "update/selfupdate.h"
-#include "update/updatemanager.h"
+#include "update/package/packagerun.h"
+#include "update/self/selfupdate.h"
+#include "update/tools/updatemanager.h"
 
 #include <QCoreApplication>
 
@@ -216,28 +216,28 @@ void TStartupFlow::RunSelfUpdate(std::function<void(bool quit)> done)
     TUpdateBars *bars = Bars();
     ctx.Progress = [bars](qint64 all, qint64 position) { bars->Progress(all, position); };
     FSelfUpdate = std::make_unique<TSelfUpdate>(std::move(ctx));
-    connect(FSelfUpdate.get(), &TSelfUpdate::Finished, this, std::move(done), Qt::SingleShotConnection);
-    FSelfUpdate->UpdateMySelf();
+    connect(
+        FSelfUpdate.get(), &TLongWork::Finished, this,
+        [this, done = std::move(done)] { done(FSelfUpdate->Replaced()); }, Qt::SingleShotConnection);
+    FSelfUpdate->Start();
 }
 
 void TStartupFlow::RunUpdateFlow(bool system, std::function<void()> done)
 {
     TuClientApp &app = *FApp;
-    if (!FUpdateFlow) {
-        TUpdateFlowContext ctx;
-        ctx.Entries = app.ServerInfo()->UpdateEntries();
-        ctx.ResFolder = app.ServerInfo()->ResFolder();
-        ctx.HomePath = app.State().uHomePath;
-        ctx.Network = app.Network();
-        ctx.Print = [&app](TMessageType type, const QString &text) { app.Print(type, text); };
-        ctx.Bars = Bars();
-        FUpdateFlow = std::make_unique<TUpdateFlow>(std::move(ctx));
-    }
-    connect(FUpdateFlow.get(), &TUpdateFlow::Finished, this, std::move(done), Qt::SingleShotConnection);
-    if (system)
-        FUpdateFlow->UpdateSysFiles();
-    else
-        FUpdateFlow->UpdateBgFiles();
+    TUpdateFlowContext ctx;
+    ctx.Entries = app.ServerInfo()->UpdateEntries();
+    ctx.ResFolder = app.ServerInfo()->ResFolder();
+    ctx.HomePath = app.State().uHomePath;
+    ctx.Network = app.Network();
+    ctx.Print = [&app](TMessageType type, const QString &text) { app.Print(type, text); };
+    ctx.Bars = Bars();
+    // The flow before may be inside its own Finished here: it goes from the event loop.
+    if (FUpdateFlow)
+        FUpdateFlow.release()->deleteLater();
+    FUpdateFlow = std::make_unique<TUpdateFlow>(std::move(ctx), system ? dtSystem : dtBackground);
+    connect(FUpdateFlow.get(), &TLongWork::Finished, this, std::move(done), Qt::SingleShotConnection);
+    FUpdateFlow->Start();
 }
 
 void TStartupFlow::Finish()
@@ -260,17 +260,6 @@ void TStartupFlow::ResumeAutoConnect()
 
 void TStartupFlow::OpenDown()
 {
-    if (!FDownManager) {
-        FDownManager = std::make_unique<TDownManager>();
-        FDisplay = std::make_unique<TUpgradeDisplay>(FDownManager.get());
-        if (FApp)
-            connect(FDisplay.get(), &TUpgradeDisplay::Closed, this, [this] {
-                // Every status label says what is missing, before the connection's own news.
-                if (FDisplay->Failed())
-                    FApp->Print(mtError, TUpgradeDisplay::FailureText(FDisplay->Failures()));
-                ResumeAutoConnect();
-            });
-    }
     TExecutableStructure record;
     TUpgradeControls controls;
     if (FApp) {
@@ -281,23 +270,34 @@ void TStartupFlow::OpenDown()
         controls.Label = c.InfLable;
         controls.Tree = c.TreeView;
     }
-    TDownContext ctx;
-    ctx.ClientPath = FContext.State->ClientPath;
-    if (FContext.ServerInfo) {
-        ctx.WinUrl = FContext.ServerInfo->Modinfo().WinUrl();
-        ctx.ResVer = FContext.ServerInfo->Modinfo().resVer;
+    if (!FDownManager) {
+        TDownContext ctx;
+        ctx.ClientPath = FContext.State->ClientPath;
+        if (FContext.ServerInfo) {
+            ctx.WinUrl = FContext.ServerInfo->Modinfo().WinUrl();
+            ctx.ResVer = FContext.ServerInfo->Modinfo().resVer;
+        }
+        ctx.GMChannel = record.nGMChannel;
+        ctx.GMNum = record.nGMNum;
+        ctx.SignKey = record.sSignKey;
+        ctx.FileDescription = [](const QString &path) { return GetFileDescription(path); };
+        const QString clientPath = ctx.ClientPath;
+        ctx.WriteReducedEnv = [clientPath, record] {
+            QString error;
+            if (WriteReducedClientEnv(clientPath, record, &error) == TEnvWrite::ewFailed)
+                Trace(QStringLiteral("写入环境文件失败 %1").arg(error));
+        };
+        FDownManager = std::make_unique<TDownManager>(ctx);
+        FDisplay = std::make_unique<TUpgradeDisplay>(FDownManager.get());
+        if (FApp)
+            connect(FDisplay.get(), &TUpgradeDisplay::Closed, this, [this] {
+                // Every status label says what is missing, before the connection's own news.
+                if (FDisplay->Failed())
+                    FApp->Print(mtError, TUpgradeDisplay::FailureText(FDisplay->Failures()));
+                ResumeAutoConnect();
+            });
     }
-    ctx.GMChannel = record.nGMChannel;
-    ctx.GMNum = record.nGMNum;
-    ctx.SignKey = record.sSignKey;
-    ctx.FileDescription = [](const QString &path) { return GetFileDescription(path); };
-    const QString clientPath = ctx.ClientPath;
-    ctx.WriteReducedEnv = [clientPath, record] {
-        QString error;
-        if (WriteReducedClientEnv(clientPath, record, &error) == TEnvWrite::ewFailed)
-            Trace(QStringLiteral("写入环境文件失败 %1").arg(error));
-    };
-    FDisplay->OpenDown(controls, ctx);
+    FDisplay->OpenDown(controls);
 }
 
 } // namespace vantor

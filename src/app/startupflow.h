@@ -14,7 +14,7 @@
 #include "base/values.h"
 #include "format/exeinfo.h"
 #include "install/clientfolder.h"
-#include "update/filedownmanager.h"
+#include "update/tools/ondemandfiles.h"
 
 #include <QObject>
 
@@ -80,7 +80,6 @@ public:
 
     bool InClient() const { return FInClient; }
     const TFileDownManager &FileDownManager() const { return FFiles; }
-    TDownManager *DownManager() const { return FDownManager.get(); }
 
 private:
     void AfterSelfUpdate(bool quit);

@@ -1,7 +1,7 @@
 #pragma once
 // The update flows' progress on the main window: the bound current-file bar and overall bar,
 // and every overall bar of the skin when a flow starts. A bar the skin does not have is skipped.
-#include "update/updatemanager.h"
+#include "update/tools/updatemanager.h"
 
 #include <QPointer>
 

@@ -8,19 +8,20 @@ namespace vantor {
 
 TUpgradeDisplay::TUpgradeDisplay(TDownManager *manager, QObject *parent) : QObject(parent), FManager(manager)
 {
-    FTimer.setInterval(kInterval);
-    connect(&FTimer, &QTimer::timeout, this, &TUpgradeDisplay::DoTimer);
+    connect(FManager, &TLongWork::StatusChanged, this, &TUpgradeDisplay::Show);
+    connect(FManager, &TLongWork::ProgressChanged, this, &TUpgradeDisplay::Show);
+    connect(FManager, &TDownManager::PackageStateChanged, this, &TUpgradeDisplay::Show);
+    connect(FManager, &TLongWork::Finished, this, &TUpgradeDisplay::ShowEnd);
 }
 
-void TUpgradeDisplay::OpenDown(const TUpgradeControls &controls, const TDownContext &context)
+void TUpgradeDisplay::OpenDown(const TUpgradeControls &controls)
 {
     if (controls.Tree)
         controls.Tree->setEnabled(false);
     SetControls(controls);
-    if (FManager->HasWorker())
+    if (FManager->IsRunning())
         return;
-    FManager->OpenDown(context);
-    FTimer.start();
+    FManager->Start();
 }
 
 QString TUpgradeDisplay::DownloadText(const QString &fileName, qint64 cur, qint64 max)
@@ -53,71 +54,69 @@ void TUpgradeDisplay::SetBar(QProgressBar *bar, qint64 position, qint64 maximum)
     bar->setValue(int(position >> shift));
 }
 
-void TUpgradeDisplay::DoTimer()
+void TUpgradeDisplay::Show()
 {
-    const TUpgradeSnapshot s = FManager->Snapshot();
+    const TPackageState &s = FManager->PackageState();
+    const qint64 cur = FManager->Done();
+    const qint64 max = qMax<qint64>(0, FManager->Total());
     TuInfLable *label = FControls.Label;
     if (label)
-        label->setText(s.Status);
-    switch (s.State) {
-    case usDownLoad: {
-        qint64 a = 0;
-        if (s.HasCurrent) {
-            a = s.CurrentIndex;
-            if (s.Step == dDownLoad) {
-                if (label) {
-                    label->setText(DownloadText(s.FileName, s.WorkCountCur, s.WorkCountMax));
-                    label->SetFontColor(kDownloadColour);
-                }
-            } else if (s.Step == dUnZipFile) {
-                if (label) {
-                    label->setText(UnpackText(s.FileName, s.WorkCountCur, s.WorkCountMax));
-                    label->SetFontColor(kDoneColour);
-                }
-                a = s.CurrentIndex + 1;
+        label->setText(FManager->StatusText());
+    if (s.Phase != TPackagePhase::DownLoad)
+        return;
+    qint64 a = 0;
+    if (s.HasCurrent) {
+        a = s.CurrentIndex;
+        if (s.Step == dDownLoad) {
+            if (label) {
+                label->setText(DownloadText(s.FileName, cur, max));
+                label->SetFontColor(kDownloadColour);
             }
-            if (FControls.CurBar)
-                SetBar(FControls.CurBar, s.WorkCountCur, s.WorkCountMax);
+        } else if (s.Step == dUnZipFile) {
+            if (label) {
+                label->setText(UnpackText(s.FileName, cur, max));
+                label->SetFontColor(kDoneColour);
+            }
+            a = s.CurrentIndex + 1;
         }
-        if (FControls.AllBar)
-            SetBar(FControls.AllBar, a, s.FileCount);
-        break;
+        if (FControls.CurBar)
+            SetBar(FControls.CurBar, cur, max);
     }
-    case usWorkerDone:
-        FFailures = s.Failures;
-        if (Failed()) {
-            // The bars keep what really arrived: the overall one counts the packages in place, the
-            // current one the bytes of the last transfer.
-            if (FControls.AllBar)
-                SetBar(FControls.AllBar, qMax(0, s.FileCount - int(s.Failures.size())), qMax(1, s.FileCount));
-        } else {
-            for (QProgressBar *bar : {static_cast<QProgressBar *>(FControls.CurBar.data()),
-                                      static_cast<QProgressBar *>(FControls.AllBar.data())}) {
-                if (!bar)
-                    continue;
-                if (bar->maximum() == 0)
-                    bar->setMaximum(1);
-                bar->setValue(bar->maximum());
-            }
-        }
-        FManager->SetUpgradeState(usClosed);
-        break;
-    case usClosed:
-        if (label && Failed()) {
+    if (FControls.AllBar)
+        SetBar(FControls.AllBar, a, s.FileCount);
+}
+
+void TUpgradeDisplay::ShowEnd(const TWorkResult &result)
+{
+    TuInfLable *label = FControls.Label;
+    if (label)
+        label->setText(FManager->StatusText());
+    FFailures = result.Ok() ? QStringList() : FManager->Failures();
+    if (Failed()) {
+        // The bars keep what really arrived: the overall one counts the packages in place, the
+        // current one the bytes of the last transfer.
+        const int count = FManager->PackageState().FileCount;
+        if (FControls.AllBar)
+            SetBar(FControls.AllBar, qMax(0, count - int(FFailures.size())), qMax(1, count));
+        if (label) {
             label->setText(FailureText(FFailures));
             label->SetFontColor(kFailedColour);
-        } else if (label) {
-            label->SetFontColor(kDoneColour);
         }
-        FTimer.stop();
-        FManager->FreeWorker();
-        if (FControls.Tree)
-            FControls.Tree->setEnabled(true);
-        emit Closed();
-        break;
-    default:
-        break;
+    } else {
+        for (QProgressBar *bar : {static_cast<QProgressBar *>(FControls.CurBar.data()),
+                                  static_cast<QProgressBar *>(FControls.AllBar.data())}) {
+            if (!bar)
+                continue;
+            if (bar->maximum() == 0)
+                bar->setMaximum(1);
+            bar->setValue(bar->maximum());
+        }
+        if (label)
+            label->SetFontColor(kDoneColour);
     }
+    if (FControls.Tree)
+        FControls.Tree->setEnabled(true);
+    emit Closed();
 }
 
 } // namespace vantor

@@ -1,14 +1,13 @@
 #pragma once
-// The package run on the main window: every 30 ms the worker's published state becomes the
-// information label's text and colour and the positions of the current-file and overall progress
-// bars; once the run has ended, the bars are filled, the worker is freed and the server tree
-// can be used again.
-#include "update/downmanager.h"
+// The package run on the main window: whenever the run's status, progress or package state
+// changes, it becomes the information label's text and colour and the positions of the
+// current-file and overall progress bars; once the run has finished, the bars are filled (or show
+// what is in place) and the server tree can be used again.
+#include "update/package/packagerun.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 class QProgressBar;
 
@@ -29,21 +28,17 @@ struct TUpgradeControls {
 class TUpgradeDisplay : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kInterval = 30;
     static inline const QColor kDownloadColour{0xFF, 0xFF, 0x00}; // $00FFFF
     static inline const QColor kDoneColour{0x00, 0xFF, 0x00};     // $00FF00
     static inline const QColor kFailedColour{0xFF, 0x00, 0x00};   // $0000FF
 
+    // Watches `manager` from now on; it must outlive the display.
     explicit TUpgradeDisplay(TDownManager *manager, QObject *parent = nullptr);
 
-    // Opens the run: disables the tree, notes the controls, and unless a worker exists already
-    // starts one and the timer.
-    void OpenDown(const TUpgradeControls &controls, const TDownContext &context);
+    // Opens the run: disables the tree, notes the controls, and starts the run unless it runs.
+    void OpenDown(const TUpgradeControls &controls);
     // The controls written to (OpenDown sets them too).
     void SetControls(const TUpgradeControls &controls) { FControls = controls; }
-    // One tick of the timer.
-    void DoTimer();
-    QTimer *Timer() { return &FTimer; }
 
     static QString DownloadText(const QString &fileName, qint64 cur, qint64 max);
     static QString UnpackText(const QString &fileName, qint64 cur, qint64 max);
@@ -56,13 +51,16 @@ public:
     static void SetBar(QProgressBar *bar, qint64 position, qint64 maximum);
 
 signals:
-    // The end has been shown and the worker freed.
+    // The end has been shown.
     void Closed();
 
 private:
+    // The label and the bars from the run's status, progress and package state.
+    void Show();
+    void ShowEnd(const TWorkResult &result);
+
     TDownManager *FManager;
     TUpgradeControls FControls;
-    QTimer FTimer;
     QStringList FFailures;
 };
 

@@ -3,11 +3,11 @@
 // remembered, the launcher copies itself there, downloads and unpacks the package (the stand-in
 // client becomes Game.exe) and puts its shortcut on the desktop. Started again from the client
 // folder, it recognises it and fetches nothing.
+#include "archive/archivefixture.h"
 #include "common/simprocess.h"
 #include "common/testutil.h"
 #include "install/fileversion.h"
 #include "launcherfixture.h"
-#include "update/archivefixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
-// The package run's display: texts, colours and bar positions from the worker's published state,
-// the end (bars filled, worker freed, tree enabled), and a real run against the simulator's mirror.
+// The package run's display: texts, colours and bar positions from what the run reports, the end
+// (bars filled, worker freed, tree enabled), and a real run against the simulator's mirror.
+#include "archive/archivefixture.h"
 #include "common/simprocess.h"
 #include "common/testutil.h"
 #include "gui/controls.h"
 #include "gui/selpath.h"
 #include "gui/upgradedisplay.h"
 #include "ui_selpath.h"
-#include "update/archivefixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +25,7 @@ namespace {
 
 class UpgradeDisplayTest : public ::testing::Test {
 protected:
-    UpgradeDisplayTest() : display_(&manager_)
+    UpgradeDisplayTest()
     {
         controls_.CurBar = &cur_;
         controls_.AllBar = &all_;
@@ -33,9 +33,16 @@ protected:
         controls_.Tree = &tree_;
         cur_.setRange(0, 0); // as the skin makes them
         all_.setRange(0, 0);
-        display_.SetControls(controls_);
     }
-    void Open(const TDownContext &ctx) { display_.OpenDown(controls_, ctx); }
+    // A run of `ctx` and its display.
+    void Make(const TDownContext &ctx = TDownContext())
+    {
+        display_.reset();
+        manager_ = std::make_unique<TDownManager>(ctx);
+        display_ = std::make_unique<TUpgradeDisplay>(manager_.get());
+        display_->SetControls(controls_);
+    }
+    void Open() { display_->OpenDown(controls_); }
     QColor LabelColour() const { return label_.palette().color(QPalette::WindowText); }
 
     TuCurProgressBar cur_;
@@ -43,12 +50,13 @@ protected:
     TuInfLable label_;
     QTreeWidget tree_;
     TUpgradeControls controls_;
-    TDownManager manager_;
-    TUpgradeDisplay display_;
+    std::unique_ptr<TDownManager> manager_;
+    std::unique_ptr<TUpgradeDisplay> display_;
 };
 
 TEST_F(UpgradeDisplayTest, TextsColoursAndBarsWhileTheRunGoesOn)
 {
+    Make();
     struct Case {
         const char *what;
         int index;
@@ -63,16 +71,18 @@ TEST_F(UpgradeDisplayTest, TextsColoursAndBarsWhileTheRunGoesOn)
         {"unpack", 1, dUnZipFile, 40, 100, QStringLiteral("正在解压缩 mod_vesk_patch.zip (40/100)"),
          TUpgradeDisplay::kDoneColour, 2},
     };
-    TUpgradeProgress &p = manager_.Progress();
-    p.SetStatus(QStringLiteral("正在下载更新软件..."));
-    p.SetFileCount(2);
-    p.SetState(usDownLoad);
+    TPackageState state;
+    state.Phase = TPackagePhase::DownLoad;
+    state.FileCount = 2;
+    manager_->ReportStatus(QStringLiteral("正在下载更新软件..."));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        p.SetCurrent(c.index, c.index ? QStringLiteral("mod_vesk_patch.zip") : QStringLiteral("mod_vesk.zip"));
-        p.SetStep(c.step);
-        p.SetCounts(c.cur, c.max);
-        display_.DoTimer();
+        state.HasCurrent = true;
+        state.CurrentIndex = c.index;
+        state.FileName = c.index ? QStringLiteral("mod_vesk_patch.zip") : QStringLiteral("mod_vesk.zip");
+        state.Step = c.step;
+        manager_->ReportState(state);
+        manager_->ReportCounts(c.cur, c.max);
         EXPECT_EQ(label_.text(), c.text);
         EXPECT_EQ(LabelColour(), c.colour);
         EXPECT_EQ(cur_.maximum(), c.max);
@@ -81,8 +91,8 @@ TEST_F(UpgradeDisplayTest, TextsColoursAndBarsWhileTheRunGoesOn)
         EXPECT_EQ(all_.value(), c.overall);
     }
     // Between packages the status text shows.
-    p.ClearCurrent();
-    display_.DoTimer();
+    state.HasCurrent = false;
+    manager_->ReportState(state);
     EXPECT_EQ(label_.text(), QStringLiteral("正在下载更新软件..."));
     EXPECT_EQ(all_.value(), 0);
 }
@@ -110,11 +120,11 @@ TEST_F(UpgradeDisplayTest, EndFillsTheBarsFreesTheWorkerAndEnablesTheTree)
     TDownContext ctx;
     ctx.ClientPath = dir.path() + QLatin1Char('/');
     ctx.WinUrl = QStringLiteral("http://127.0.0.1:%1/client/").arg(ClosedLoopbackPort());
-    QSignalSpy closed(&display_, &TUpgradeDisplay::Closed);
-    Open(ctx);
+    Make(ctx);
+    QSignalSpy closed(display_.get(), &TUpgradeDisplay::Closed);
+    Open();
     EXPECT_FALSE(tree_.isEnabled());
-    EXPECT_TRUE(display_.Timer()->isActive());
-    EXPECT_EQ(display_.Timer()->interval(), 30);
+    EXPECT_TRUE(manager_->IsRunning());
     ASSERT_TRUE(closed.wait(20000));
     EXPECT_EQ(label_.text(), QStringLiteral("更新完成..."));
     EXPECT_EQ(LabelColour(), TUpgradeDisplay::kDoneColour);
@@ -122,14 +132,17 @@ TEST_F(UpgradeDisplayTest, EndFillsTheBarsFreesTheWorkerAndEnablesTheTree)
     EXPECT_EQ(cur_.value(), 1);
     EXPECT_EQ(all_.value(), all_.maximum());
     EXPECT_TRUE(tree_.isEnabled());
-    EXPECT_FALSE(display_.Timer()->isActive());
-    EXPECT_FALSE(manager_.HasWorker());
-    EXPECT_EQ(manager_.UpgradeState(), usClosed);
+    EXPECT_FALSE(manager_->IsRunning());
+    EXPECT_FALSE(manager_->HasWorker());
+    EXPECT_TRUE(manager_->Result().Ok());
 
     // One run per process: the repair button's second start finds nothing to do.
-    Open(ctx);
+    Open();
+    EXPECT_FALSE(tree_.isEnabled());
+    EXPECT_FALSE(manager_->HasWorker());
     ASSERT_TRUE(closed.wait(20000));
     EXPECT_TRUE(tree_.isEnabled());
+    EXPECT_EQ(label_.text(), QStringLiteral("更新完成..."));
 }
 
 TEST_F(UpgradeDisplayTest, RealRunShowsTheDownloadAndEnds)
@@ -160,10 +173,11 @@ TEST_F(UpgradeDisplayTest, RealRunShowsTheDownloadAndEnds)
     TDownContext ctx;
     ctx.ClientPath = dir.filePath(QStringLiteral("client/"));
     ctx.WinUrl = sim.Base() + QStringLiteral("/client/");
+    Make(ctx);
     QStringList seen;
-    QObject::connect(display_.Timer(), &QTimer::timeout, &label_, [&] { seen << label_.text(); });
-    QSignalSpy closed(&display_, &TUpgradeDisplay::Closed);
-    Open(ctx);
+    QObject::connect(manager_.get(), &TLongWork::ProgressChanged, &label_, [&] { seen << label_.text(); });
+    QSignalSpy closed(display_.get(), &TUpgradeDisplay::Closed);
+    Open();
     ASSERT_TRUE(closed.wait(120000));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString &t) {
         return t.startsWith(QStringLiteral("正在下载 mod_vesk.zip (")) &&
@@ -186,10 +200,12 @@ TEST_F(UpgradeDisplayTest, MissingPackageEndsRedWithItsCauseAndHonestBars)
     TDownContext ctx;
     ctx.ClientPath = dir.filePath(QStringLiteral("client/"));
     ctx.WinUrl = sim.Base() + QStringLiteral("/client/");
-    QSignalSpy closed(&display_, &TUpgradeDisplay::Closed);
-    Open(ctx);
+    Make(ctx);
+    QSignalSpy closed(display_.get(), &TUpgradeDisplay::Closed);
+    Open();
     ASSERT_TRUE(closed.wait(60000));
-    EXPECT_TRUE(display_.Failed());
+    EXPECT_TRUE(display_->Failed());
+    EXPECT_EQ(manager_->State(), TWorkState::Failed);
     EXPECT_TRUE(label_.text().startsWith(QStringLiteral("客户端下载失败: mod_vesk.zip: "))) << label_.text().toStdString();
     EXPECT_TRUE(label_.text().contains(QStringLiteral("404"))) << label_.text().toStdString();
     EXPECT_EQ(LabelColour(), TUpgradeDisplay::kFailedColour);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the one-way layering of src/.
 
-  * a folder includes only itself and folders below it;
+  * a folder includes only itself and folders below it (inside update/, self/ stands on tools/;
+    package/ and tools/ are peers);
   * nothing outside app/ includes app/...;
   * only gui and app link Qt Widgets or WebEngine;
   * the libraries' link graph follows the same order and has no cycle.
@@ -18,11 +19,18 @@ import sys
 RANKS = {
     "platform": 0,
     "base": 1,
-    "format": 2, "net/http": 2, "net/gate": 2,
-    "catalogue": 3, "account": 3, "launch": 3, "update": 3, "install": 3,
+    "format": 2, "net/http": 2, "net/gate": 2, "archive": 2,
+    "catalogue": 3, "account": 3, "launch": 3, "install": 3,
+    "update/package": 3, "update/tools": 3, "update/self": 3,
     "gui": 4,
     "app": 5,
 }
+# Folders of one rank that stand on each other: each may include the ones listed.
+STANDS_ON = {
+    "update/self": {"update/tools"},
+}
+# Folders whose CMakeLists.txt only names their sub-folders.
+GROUPS = {"net", "update"}
 WIDGET_FOLDERS = {"gui", "app"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 LIBRARY = re.compile(r'add_library\(\s*(vantor_\w+)')
@@ -56,8 +64,8 @@ def main():
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, args.src).replace(os.sep, "/")
             here = folder_of(rel)
-            if rel == "net/CMakeLists.txt":
-                continue  # only names its two sub-folders
+            if name == "CMakeLists.txt" and os.path.dirname(rel) in GROUPS:
+                continue  # only names its sub-folders
             if here is None:
                 faults.append(f"{rel}: not in a known layer folder")
                 continue
@@ -80,14 +88,14 @@ def main():
                     continue  # a header beside the file, a generated form header
                 if target == "app" and here != "app":
                     faults.append(f"{rel}: includes {header} (only app/ includes app/)")
-                elif target != here and RANKS[target] >= RANKS[here]:
+                elif target != here and RANKS[target] >= RANKS[here] and target not in STANDS_ON.get(here, ()):
                     faults.append(f"{rel}: includes {header}, which is not below {here}/")
 
     for lib, deps in sorted(links.items()):
         for dep in sorted(deps):
             if dep in lib_folder and lib in lib_folder and dep != lib:
                 a, b = lib_folder[lib], lib_folder[dep]
-                if a != b and RANKS[b] >= RANKS[a]:
+                if a != b and RANKS[b] >= RANKS[a] and b not in STANDS_ON.get(a, ()):
                     faults.append(f"{lib} ({a}/) links {dep} ({b}/), which is not below it")
 
     # Cycles in the link graph (depth-first search).
