@@ -58,8 +58,13 @@ WINESERVER="${WINESERVER:-/usr/lib/wine/wineserver}"
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 # win_prefix_make DIR: a Wine prefix of this run's own, made anew by the SDK's set-up script (font
-# replacements that let Qt find its UI and CJK fonts among the Linux fonts Wine loads).
+# replacements that let Qt find its UI and CJK fonts among the Linux fonts Wine loads), in the
+# Chinese locale.
+# Wine takes the ANSI code page from the locale: Chinese (936), as on the players' systems (and
+# scripts/setup makes the zh_CN.UTF-8 locale). Without it a batch file written in GBK names other
+# paths than cmd.exe reads, and its loops wait for files that never come.
 win_prefix_make() {
+  export LANG=zh_CN.UTF-8 LC_ALL=
   export WINEPREFIX="$1"
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"

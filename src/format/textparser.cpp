@@ -5,6 +5,7 @@
 
 #include "format/binaryformat.h"
 #include "platform/codepage.h"
+#include "platform/number.h"
 
 #include <QStringDecoder>
 
@@ -599,8 +600,7 @@ private:
             return Value::Date(v);
         }
         long double v = 0;
-        auto r = std::from_chars(b, e, v);
-        if (r.ec != std::errc() || r.ptr != e)
+        if (!platform::ParseLongDouble(s, &v))
             error(t, QStringLiteral("number out of range: %1").arg(t.text));
         return Value::Extended(v);
     }

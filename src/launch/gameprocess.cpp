@@ -60,7 +60,7 @@ TGameCommand ComposeGameCommand(const QString &clientFile, const QString &argume
     } else {
         c.program = clientFile;
         c.arguments = QStringList{argument};
-        c.runnerMissing = kind == TExecutableKind::ekPE;
+        c.runnerMissing = !platform::kWindows && kind == TExecutableKind::ekPE;
     }
     return c;
 }

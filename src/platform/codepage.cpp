@@ -47,4 +47,13 @@ QString FromAnsi(QByteArrayView bytes)
     return dec.decode(bytes);
 }
 
+bool FromCharset(QByteArrayView bytes, const QByteArray &name, QString *text)
+{
+    QStringDecoder decoder(name.constData());
+    if (!decoder.isValid())
+        return false;
+    *text = decoder.decode(bytes);
+    return true;
+}
+
 } // namespace platform

@@ -17,4 +17,8 @@ QByteArray ToAnsi(const QString &text);
 // end (a lone lead byte) is dropped.
 QString FromAnsi(QByteArrayView bytes);
 
+// Bytes in the character set `name` (as a document or a reply names it: "GBK", "UTF-8",
+// "windows-1252", ...) -> text, invalid sequences as U+FFFD. False when the name is unknown.
+bool FromCharset(QByteArrayView bytes, const QByteArray &name, QString *text);
+
 } // namespace platform

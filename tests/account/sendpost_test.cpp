@@ -1,6 +1,6 @@
 #include "account/sendpost.h"
 
-#include <QStringEncoder>
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,7 @@ TEST(SendPostReply, RegistrationTextsAndDeclaredCharset)
     EXPECT_EQ(transport.Notice->Text, QStringLiteral("注册失败, 原因:connection refused"));
 
     // A reply that names its charset is read in it.
-    QStringEncoder gbk("GBK");
-    const QByteArray body = gbk.encode(QStringLiteral("{\"msg\":\"登录成功\",\"data\":{\"n\":\"玩家\"}}"));
+    const QByteArray body = platform::ToAnsi(QStringLiteral("{\"msg\":\"登录成功\",\"data\":{\"n\":\"玩家\"}}"));
     const TPostResult r =
         InterpretReply({}, body, QStringLiteral("application/json; charset=GBK"), QStringLiteral("x"));
     EXPECT_TRUE(r.Ok);

@@ -4,6 +4,7 @@
 #include "archivefixture.h"
 #include "common/testutil.h"
 #include "platform/codepage.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -116,7 +117,8 @@ TEST_F(ArchiveTest, ZipNamesNestedFoldersAndContents)
     EXPECT_EQ(Read(QStringLiteral("旧工具.txt")), "gbk name without the flag");
     EXPECT_EQ(Read(QStringLiteral("win/style/path.txt")), "backslashes");
     EXPECT_EQ(Read(QStringLiteral("dot/name.txt")), "dots");
-    EXPECT_TRUE(QFileInfo(target_ + QStringLiteral("/top.txt")).isExecutable());
+    // The stored mode is kept where files have one (Windows files have no execute bit).
+    EXPECT_EQ(QFileInfo(target_ + QStringLiteral("/top.txt")).isExecutable(), !platform::kWindows);
     EXPECT_FALSE(QFileInfo(target_ + QStringLiteral("/dot/name.txt")).isExecutable());
     EXPECT_TRUE(TemporaryLeftovers().isEmpty());
     EXPECT_TRUE(Outside().isEmpty());
@@ -159,7 +161,7 @@ TEST_F(ArchiveTest, StoredRar4AndRar5)
             EXPECT_EQ(testutil::ReadFile(out + QLatin1Char('/') + QString::fromUtf8(e.name)), e.data)
                 << e.name.constData();
         EXPECT_TRUE(QFileInfo(out + QStringLiteral("/empty/folder")).isDir());
-        EXPECT_TRUE(QFileInfo(out + QStringLiteral("/bin/tool")).isExecutable());
+        EXPECT_EQ(QFileInfo(out + QStringLiteral("/bin/tool")).isExecutable(), !platform::kWindows);
 
         // A zip reader does not take a RAR archive.
         EXPECT_FALSE(ExtractArchive(path, TArchiveKind::akZip, out, {}, &error));

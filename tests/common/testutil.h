@@ -13,6 +13,9 @@ QString Program(const QString &name);
 bool WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray ReadFile(const QString &path);
 
+// Makes a named pipe (FIFO) at `path`; false where the system has none in its file system.
+bool MakeFifo(const QString &path);
+
 // A disk that fills at `bytes`: while it lives, no regular file of this process grows past that
 // size (RLIMIT_FSIZE). A write that crosses it is cut short, as on a full disk, and the next
 // fails (EFBIG; the signal that would end the process is ignored meanwhile). Unprivileged and

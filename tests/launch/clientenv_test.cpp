@@ -6,6 +6,7 @@
 #include "base/trace.h"
 #include "common/testutil.h"
 #include "launch/xxtea.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,18 +137,30 @@ TEST_F(ClientEnv, ReducedFormOnlyWhereTheFileIsThere)
     EXPECT_EQ(CheckClientEnv(o), TEnvForm::efReduced);
 }
 
+// POSIX replaces the file under an open reader, which keeps reading the old one. Windows cannot
+// replace a file that is open without FILE_SHARE_DELETE (as Qt and most programs open files): the
+// write fails and says so, and the old file stays whole.
 TEST_F(ClientEnv, ReplacesTheFileWholeSoAnOpenReaderKeepsTheOldOne)
 {
     ASSERT_TRUE(WriteEnvFile(EnvPath(), QStringLiteral(R"({"gm":1})")));
     QFile reader(EnvPath());
     ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
 
-    ASSERT_EQ(WriteClientEnv(state, record), TEnvWrite::ewWritten);
+    QString error;
+    const TEnvWrite written = WriteClientEnv(state, record, &error);
     // The reader that opened the old file still reads all of it, and nothing else.
     EXPECT_EQ(DecodeEnvFile(reader.readAll()), QByteArray(R"({"gm":1})"));
-    EXPECT_EQ(ReadBack().value(QStringLiteral("user_id")).toString(), QStringLiteral("10001"));
+    if (platform::kWindows) {
+        EXPECT_EQ(written, TEnvWrite::ewFailed);
+        EXPECT_FALSE(error.isEmpty());
+        reader.close();
+        EXPECT_EQ(DecodeEnvFile(testutil::ReadFile(EnvPath())), QByteArray(R"({"gm":1})"));
+    } else {
+        ASSERT_EQ(written, TEnvWrite::ewWritten) << error.toStdString();
+        EXPECT_EQ(ReadBack().value(QStringLiteral("user_id")).toString(), QStringLiteral("10001"));
+    }
     // No temporary file is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("env.json")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("env.json")});
 }
 
 // The disk fills while env.json is written: the old file stays whole and the write is an error.

@@ -5,6 +5,7 @@
 #include "base/trace.h"
 #include "common/testutil.h"
 #include "launch/clientenv.h"
+#include "platform/system.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 
 using namespace vantor;
@@ -118,7 +120,7 @@ TEST_F(GameStart, RefusalsAndFailuresCarryTheirMessages)
         const char *message;
         bool box;
         bool userIdCleared;
-    } cases[] = {
+    } posix[] = {
         {"no server selected", 0, 0, elfHead, kReadWrite | QFile::ExeOwner, TGameStartResult::gsNoServer,
          "请先选择游戏区！", true, false},
         {"no client file", 3, 0, QByteArray(), kReadWrite, TGameStartResult::gsNoClientFile,
@@ -130,6 +132,13 @@ TEST_F(GameStart, RefusalsAndFailuresCarryTheirMessages)
         {"not a program", 3, 0, QByteArray("plain text\n"), kReadWrite | QFile::ExeOwner,
          TGameStartResult::gsStartFailed, "游戏启动失败.Error:8", false, true},
     };
+    // Windows files have no execute bit; neither a Linux program nor text is a Windows program
+    // (ERROR_BAD_EXE_FORMAT).
+    auto cases = std::to_array(posix);
+    if (platform::kWindows) {
+        cases[3].message = "游戏启动失败.Error:193";
+        cases[4].message = "游戏启动失败.Error:193";
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(GameFile());
@@ -208,6 +217,18 @@ TEST_F(GameStart, StartsTheClientFromAFolderWithSpaces)
 TEST_F(GameStart, WindowsProgramGoesThroughTheRunner)
 {
     PutGame(QByteArray("MZ") + QByteArray(126, '\0'), kReadWrite);
+    if (platform::kWindows) {
+        // Windows starts a Windows program itself, whatever runner is named; a broken one fails
+        // with the system's error alone (Wine is no advice there).
+        ScopedEnv chosen("VANTOR_GAME_RUNNER", "vantor-no-such-runner");
+        const TGameStartResult w = StartGameClient(state, record, catalogue, 0);
+        EXPECT_TRUE(w.Command.runner.isEmpty());
+        EXPECT_EQ(w.Command.program, GameFile());
+        ASSERT_EQ(w.Outcome, TGameStartResult::gsStartFailed);
+        EXPECT_NE(w.SystemError, 0);
+        EXPECT_EQ(w.Message, QStringLiteral("游戏启动失败.Error:%1").arg(w.SystemError));
+        return;
+    }
     // A runner that records the arguments it was given, one per line.
     const QString runner = dir.filePath(QStringLiteral("run ner.sh"));
     const QString argsFile = dir.filePath(QStringLiteral("runner-args.txt"));
@@ -237,6 +258,8 @@ TEST_F(GameStart, WindowsProgramGoesThroughTheRunner)
 
 TEST_F(GameStart, WindowsProgramWithoutARunnerSaysWhatToDo)
 {
+    if (platform::kWindows)
+        GTEST_SKIP() << "Windows needs no runner (WindowsProgramGoesThroughTheRunner)";
     // No wine on PATH and no runner chosen: the system cannot run the file itself.
     PutGame(QByteArray("MZ") + QByteArray(126, '\0'), kReadWrite | QFile::ExeOwner);
     QTemporaryDir emptyPath;
@@ -258,6 +281,8 @@ TEST_F(GameStart, WindowsProgramWithoutARunnerSaysWhatToDo)
 
 TEST(GameRunner, RelativeRunnerIsTakenFromTheLauncherFolder)
 {
+    if (platform::kWindows)
+        GTEST_SKIP() << "Windows needs no runner";
     QTemporaryDir launcher;
     ASSERT_TRUE(QDir(launcher.path()).mkpath(QStringLiteral("tools")));
     for (const char *name : {"runner.sh", "tools/run.sh"})

@@ -1,3 +1,4 @@
+#include "platform/folder.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -153,4 +154,30 @@ TEST_F(TempFolderTest, LegacyFilesMoveOnce)
             EXPECT_EQ(Read(elsewhere), QByteArray("old"));
         }
     }
+}
+
+// A link inside the folder is neither entered nor written through, wherever it points.
+TEST(FolderHandlePosix, LinksAreNotFollowed)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(QStringLiteral("to-folder"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("new.txt")), dir.filePath(QStringLiteral("to-file"))));
+    QString why;
+    const TFolderHandle root = TFolderHandle::Open(dir.path(), &why);
+    ASSERT_TRUE(root.IsOpen()) << why.toStdString();
+    TFsFault fault = TFsFault::fsNone;
+    EXPECT_FALSE(root.OpenFolder(QStringLiteral("to-folder"), &fault, &why).IsOpen());
+    EXPECT_EQ(fault, TFsFault::fsOther);
+    EXPECT_FALSE(root.CreateNew(QStringLiteral("to-file"), &fault, &why).IsOpen());
+    EXPECT_EQ(fault, TFsFault::fsExists);
+    EXPECT_FALSE(QFile::exists(outside.filePath(QStringLiteral("new.txt"))));
+    // Permissions follow the umask the process has.
+    TFileHandle f = root.CreateNew(QStringLiteral("x"), &fault, &why);
+    ASSERT_TRUE(f.IsOpen());
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    f.SetPermissions(0777);
+    ASSERT_TRUE(f.Close(&why));
+    EXPECT_EQ(ModeOf(dir.filePath(QStringLiteral("x"))), mode_t(0777 & ~mask));
 }

@@ -45,6 +45,33 @@ TEST(CodePage, UnreadableBytesAndMissingCharacters)
     EXPECT_EQ(ToAnsi(QStringLiteral("a\u0E01b")), QByteArray("a?b")); // Thai is not in GBK
 }
 
+// A reply's declared character set, whatever the process's code page is: Windows has the
+// Chinese sets only through its own tables.
+TEST(CodePage, NamedCharsetsDecodeIndependentlyOfTheAnsiCodePage)
+{
+    ASSERT_TRUE(SetAnsiCodePage("Big5"));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"GBK", QByteArray("\xD6\xD0\xCE\xC4 ok"), QStringLiteral("中文 ok")},
+        {"gb2312", QByteArray("\xD6\xD0\xCE\xC4"), QStringLiteral("中文")},
+        {"UTF-8", QByteArray("\xE4\xB8\xAD"), QStringLiteral("中")},
+        {"ISO-8859-1", QByteArray("\xE9"), QStringLiteral("\u00E9")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        ASSERT_TRUE(FromCharset(c.bytes, c.name, &text));
+        EXPECT_EQ(text, c.text);
+    }
+    QString text = QStringLiteral("kept");
+    EXPECT_FALSE(FromCharset("abc", "no-such-charset", &text));
+    EXPECT_EQ(text, QStringLiteral("kept"));
+    ASSERT_TRUE(SetAnsiCodePage("GBK"));
+}
+
 TEST(Paths, TempNamesAreNewFilesWithThePrefix)
 {
     QTemporaryDir cache; // where the POSIX temporary folder lies; Windows has its own

@@ -1,6 +1,7 @@
 #include "net/http/httpjob.h"
 
 #include "base/trace.h"
+#include "platform/codepage.h"
 
 #include <QFileDevice>
 #include <QIODevice>
@@ -9,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
-#include <QStringDecoder>
 
 #include <optional>
 
@@ -370,9 +370,8 @@ QString THttpJob::DecodeByContentType(const QByteArray &body, const QString &con
     if (at >= 0) {
         QString name = contentType.mid(at + 8).section(u';', 0, 0).trimmed();
         name.remove(u'"');
-        QStringDecoder decoder(name.toLatin1().constData());
-        if (decoder.isValid())
-            return decoder.decode(body);
+        if (QString text; platform::FromCharset(body, name.toLatin1(), &text))
+            return text;
     }
     return QString::fromUtf8(body);
 }

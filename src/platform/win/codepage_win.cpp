@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include <QMutex>
+#include <QStringDecoder>
 
 #include <windows.h>
 
@@ -78,11 +79,11 @@ QByteArray ToAnsi(const QString &text)
     return out;
 }
 
-QString FromAnsi(QByteArrayView bytes)
+namespace {
+QString FromCodePage(UINT cp, QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return QString();
-    const UINT cp = CurrentCodePage();
     const auto convert = [cp](const char *p, int size, DWORD flags, QString *out) {
         const int n = ::MultiByteToWideChar(cp, flags, p, size, nullptr, 0);
         if (n <= 0)
@@ -122,6 +123,28 @@ QString FromAnsi(QByteArrayView bytes)
         }
     }
     return out;
+}
+
+} // namespace
+
+QString FromAnsi(QByteArrayView bytes)
+{
+    return FromCodePage(CurrentCodePage(), bytes);
+}
+
+bool FromCharset(QByteArrayView bytes, const QByteArray &name, QString *text)
+{
+    // Qt knows the Unicode forms and Latin-1 here; the rest are the system's tables.
+    QStringDecoder decoder(name.constData());
+    if (decoder.isValid()) {
+        *text = decoder.decode(bytes);
+        return true;
+    }
+    const UINT cp = CodePageOf(name);
+    if (cp == 0 || !::IsValidCodePage(cp))
+        return false;
+    *text = FromCodePage(cp, bytes);
+    return true;
 }
 
 } // namespace platform

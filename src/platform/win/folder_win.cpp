@@ -11,8 +11,9 @@
 #include <cstring>
 #include <vector>
 
-// Win32 has no calls relative to an open folder; the native NtCreateFile has (its object
-// attributes name a root handle), and SetFileInformationByHandle renames relative to one.
+// Win32 has no calls relative to an open folder; the native ones have: NtCreateFile's object
+// attributes and the rename information of NtSetInformationFile name a root handle (the rename
+// information has the layout of Win32's FILE_RENAME_INFO).
 // FILE_OPEN_REPARSE_POINT opens a link itself instead of what it points to, so a reparse point
 // found on the way is seen and refused.
 
@@ -290,11 +291,14 @@ bool TFolderHandle::Rename(const QString &from, const QString &to, QString *why)
     info->RootDirectory = H(h_);
     info->FileNameLength = DWORD(bytes);
     std::memcpy(info->FileName, w.data(), bytes);
-    const bool ok = ::SetFileInformationByHandle(h, FileRenameInfo, info, DWORD(buf.size()));
-    if (!ok)
-        SetWhy(why, ::GetLastError());
+    // The native call: SetFileInformationByHandle reads the new name as a path of its own (Wine
+    // resolves it against the working folder), not relative to RootDirectory.
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS s = ::NtSetInformationFile(h, &io, info, ULONG(buf.size()), FileRenameInformation);
+    if (s < 0)
+        SetWhy(why, ::RtlNtStatusToDosError(s));
     ::CloseHandle(h);
-    return ok;
+    return s >= 0;
 }
 
 bool TFolderHandle::RemoveFile(const QString &name) const
@@ -308,12 +312,21 @@ bool TFolderHandle::RemoveFolder(const QString &name) const
 }
 
 // ---- TUtf8ThreadLocale
-// libarchive on Windows converts names through the code page it finds itself and offers them
-// as UTF-16 besides; there is no named locale to switch to.
+// There is no named locale to switch to: libarchive on Windows converts names through the code
+// pages itself and offers them as UTF-16 besides. The name is still checked, so that a locale
+// this system does not know fails here as it does on POSIX.
 
-TUtf8ThreadLocale::TUtf8ThreadLocale(const char *)
+TUtf8ThreadLocale::TUtf8ThreadLocale(const char *name)
 {
-    ok_ = true;
+    const QString full = QString::fromLatin1(name ? name : "");
+    const qsizetype dot = full.indexOf(QLatin1Char('.'));
+    QString language = full.left(dot);
+    const QString charset = dot < 0 ? QString() : full.mid(dot + 1);
+    const bool utf8 = charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
+                      charset.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
+    language.replace(QLatin1Char('_'), QLatin1Char('-'));
+    ok_ = utf8 && (language == QLatin1String("C") ||
+                   ::LocaleNameToLCID(reinterpret_cast<const wchar_t *>(language.utf16()), 0) != 0);
 }
 
 TUtf8ThreadLocale::~TUtf8ThreadLocale() = default;

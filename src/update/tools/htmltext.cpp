@@ -4,7 +4,6 @@
 #include "platform/codepage.h"
 
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace vantor {
@@ -35,9 +34,9 @@ QByteArray MetaCharset(const QByteArray &body)
 
 QString DecodeBy(const QByteArray &name, const QByteArray &body, bool *known)
 {
-    QStringDecoder decoder(name.constData());
-    *known = !name.isEmpty() && decoder.isValid();
-    return *known ? decoder.decode(body) : QString();
+    QString text;
+    *known = !name.isEmpty() && platform::FromCharset(body, name, &text);
+    return text;
 }
 } // namespace
 

@@ -111,8 +111,9 @@ launch() { # FOLDER EXE TRACE-NAME: starts the copy under Wine, as a double clic
   PIDS+=($LAUNCHER_PID)
 }
 
-if [ -x "$ROOT/scripts/make-demo-skin" ]; then
-  BUILD_DIR="$BUILD_DIR" "$ROOT/scripts/make-demo-skin" "$W/skin" >/dev/null 2>&1 || true
+# The demo skin, drawn by the Linux build's generator (built with the rest, so no build here).
+if [ -x "$BIN/vantor-demo-skin" ]; then
+  QT_QPA_PLATFORM=offscreen "$BIN/vantor-demo-skin" "$W/skin" "$ROOT/skins/demo/demo-skin.txt.in" >/dev/null 2>&1 || true
 fi
 
 # ============================== run 1: install, log in, start the game

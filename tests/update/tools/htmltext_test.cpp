@@ -2,9 +2,9 @@
 #include "update/tools/htmltext.h"
 #include "update/tools/updatetool.h"
 
+#include "platform/codepage.h"
 #include "update/qtprinters.h"
 
-#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace vantor;
@@ -17,7 +17,7 @@ TEST(DecodeHtml, ByTheCharsetThePageNamesElseTheAnsiCodePage)
 {
     const QString text = QStringLiteral("新服开启");
     const QByteArray utf8 = text.toUtf8();
-    const QByteArray gbk = QStringEncoder("GBK").encode(text);
+    const QByteArray gbk = platform::ToAnsi(text); // the default ANSI code page is GBK
     const auto page = [](const QByteArray &head, const QByteArray &body) {
         return "<html><head>" + head + "</head><body>" + body + "</body></html>";
     };

@@ -13,8 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-
 using namespace vantor;
 
 namespace {
@@ -144,7 +142,8 @@ TEST(FileMD5, RefusesWhatIsNotARegularFile)
     // not be a file's content at all.
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (!testutil::MakeFifo(fifo))
+        GTEST_SKIP() << "no FIFOs or devices in this system's file system";
     const QString link = dir.filePath(QStringLiteral("zero-link"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), link));
     for (const QString &path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), fifo, link, dir.path()}) {
