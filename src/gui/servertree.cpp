@@ -20,7 +20,8 @@ QString Now()
 void SetNodeServer(QTreeWidgetItem *node, const TSelectedServer &server, bool active)
 {
     node->setData(0, kNodeServerRole, QVariant::fromValue(server));
-    node->setData(0, kNodeActiveRole, active);
+    if (!active)
+        node->setData(0, kNodeInactiveRole, true);
 }
 
 std::optional<TSelectedServer> NodeServer(const QTreeWidgetItem *node)
@@ -37,13 +38,13 @@ bool IsServerNode(const QTreeWidgetItem *node)
 
 bool NodeActive(const QTreeWidgetItem *node)
 {
-    return IsServerNode(node) && node->data(0, kNodeActiveRole).toBool();
+    return IsServerNode(node) && !node->data(0, kNodeInactiveRole).toBool();
 }
 
 void SetNodeActive(QTreeWidgetItem *node)
 {
-    if (IsServerNode(node))
-        node->setData(0, kNodeActiveRole, true);
+    if (IsServerNode(node) && !NodeActive(node))
+        node->setData(0, kNodeInactiveRole, false);
 }
 
 void FillServerTree(const TServerTreeView &view, const TServerList &servers, TAppState &state)

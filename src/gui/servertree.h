@@ -22,9 +22,10 @@ class TCatalogueRetrieval;
 inline constexpr int kMaxTreeNodes = 20000;
 
 // What a server node carries: its server as a value, and whether it is drawn as reachable. Group
-// nodes carry neither.
+// nodes carry neither. Servers are reachable unless marked otherwise, so only the exception costs a
+// role in each node.
 inline constexpr int kNodeServerRole = Qt::UserRole;
-inline constexpr int kNodeActiveRole = Qt::UserRole + 1;
+inline constexpr int kNodeInactiveRole = Qt::UserRole + 1;
 void SetNodeServer(QTreeWidgetItem *node, const TSelectedServer &server, bool active);
 std::optional<TSelectedServer> NodeServer(const QTreeWidgetItem *node);
 bool IsServerNode(const QTreeWidgetItem *node);
