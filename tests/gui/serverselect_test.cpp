@@ -20,6 +20,13 @@
 
 using namespace vantor;
 
+// Waits with gtest's own checks: Qt's QTRY_* macros report to QTest, which gtest never hears from,
+// so a wait that timed out there would pass.
+#define WAIT_TRUE(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, ms)) << #cond
+#define WAIT_EQ(actual, expected, ms)                                                               \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (actual) == (expected); }, ms))                       \
+        << #actual " == " #expected
+
 namespace {
 
 constexpr int kWaitMs = 10000;
@@ -108,7 +115,7 @@ TEST_F(ServerSelectTest, ClickedNodeBecomesTheSelectedServer)
     EXPECT_EQ(state.Server.SelectedServerKey, QStringLiteral("k0"));
     EXPECT_TRUE(NodeActive(Node(0)));
     EXPECT_FALSE(NodeActive(Node(1)));
-    QTRY_VERIFY_WITH_TIMEOUT(link.Connected(), kWaitMs);
+    WAIT_TRUE(link.Connected(), kWaitMs);
 
     // Below the last node: no node, nothing happens.
     const QStringList before = statuses;
@@ -131,7 +138,7 @@ TEST_F(ServerSelectTest, HostThatDoesNotResolveKeepsTheIdAndHasNoAddress)
 {
     EXPECT_EQ(select->ConnectServerNode(Node(2)), net::TSelectOutcome::Resolving);
     EXPECT_EQ(selections, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!Waiting(), kWaitMs);
+    WAIT_TRUE(!Waiting(), kWaitMs);
     EXPECT_EQ(selections, 1);
     EXPECT_EQ(state.Server.SelectedServerName, QStringLiteral("s2"));
     EXPECT_TRUE(state.Server.SelectedServerAddress.isEmpty());
@@ -146,7 +153,7 @@ TEST_F(ServerSelectTest, ChoiceWaitingForItsAddress)
     EXPECT_EQ(select->ConnectServerNode(Node(3)), net::TSelectOutcome::Resolving);
     EXPECT_EQ(select->ConnectServerNode(group), net::TSelectOutcome::NoServer);
     EXPECT_EQ(statuses.last(), QStringLiteral("请选择服务器..."));
-    QTRY_VERIFY_WITH_TIMEOUT(selections == 1, kWaitMs);
+    WAIT_TRUE(selections == 1, kWaitMs);
     EXPECT_EQ(state.Server.SelectedServerName, QStringLiteral("s3"));
     EXPECT_EQ(state.Server.SelectedServerId, 104);
     EXPECT_EQ(state.Server.SelectedServerAddress, QStringLiteral("127.0.0.1"));
@@ -164,7 +171,7 @@ TEST_F(ServerSelectTest, ChoiceWaitingForItsAddress)
     EXPECT_EQ(other.ConnectServerNode(Node(0)), net::TSelectOutcome::Selected);
     bool probed = false;
     QHostInfo::lookupHost(QStringLiteral("localhost"), &fresh, [&](const QHostInfo &) { probed = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(probed, kWaitMs);
+    WAIT_TRUE(probed, kWaitMs);
     QTest::qWait(0);
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(state.Server.SelectedServerName, QStringLiteral("s0"));

@@ -24,6 +24,13 @@
 #include <vector>
 
 using namespace vantor;
+
+// Waits with gtest's own checks: Qt's QTRY_* macros report to QTest, which gtest never hears from,
+// so a wait that timed out there would pass.
+#define WAIT_TRUE(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, ms)) << #cond
+#define WAIT_EQ(actual, expected, ms)                                                               \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (actual) == (expected); }, ms))                       \
+        << #actual " == " #expected
 using namespace vantor::net;
 
 namespace {
@@ -95,9 +102,9 @@ protected:
     {
         const int ok = gates[i]->Count("reply-ok");
         Connect(i, host);
-        QTRY_VERIFY_WITH_TIMEOUT(link->Connected(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(gates[i]->Count("reply-ok"), ok + 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!link->NeedTokenID(), kWaitMs);
+        WAIT_TRUE(link->Connected(), kWaitMs);
+        WAIT_EQ(gates[i]->Count("reply-ok"), ok + 1, kWaitMs);
+        WAIT_TRUE(!link->NeedTokenID(), kWaitMs);
     }
 
     std::vector<std::unique_ptr<sim::TGateServer>> gates;
@@ -128,20 +135,20 @@ TEST_F(ServerLinkTest, ConnectHandshakeAndGateClose)
     ASSERT_EQ(link->ConnectList().Count(), 1);
     EXPECT_EQ(link->ConnectList().GetServer(kLoopback)->FIP, kLoopback);
 
-    QTRY_VERIFY_WITH_TIMEOUT(link->Connected(), kWaitMs);
+    WAIT_TRUE(link->Connected(), kWaitMs);
     EXPECT_FALSE(link->TryConnecting());
     EXPECT_EQ(statuses.back().type, mtNormal);
     EXPECT_EQ(LastText(), QStringLiteral("服务器状态良好"));
     EXPECT_TRUE(ButtonsOn()); // awaiting the token already counts
 
     // The gate checks the reply with its own keys; the reply was the first frame (counter 0).
-    QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("reply-ok"), 1, kWaitMs);
+    WAIT_EQ(gates[0]->Count("reply-ok"), 1, kWaitMs);
     EXPECT_EQ(gates[0]->Count("reply-bad"), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!link->NeedTokenID(), kWaitMs);
+    WAIT_TRUE(!link->NeedTokenID(), kWaitMs);
     EXPECT_EQ(link->FrameCode(), 1);
 
     gates[0]->DisconnectAll();
-    QTRY_VERIFY_WITH_TIMEOUT(!link->Connected(), kWaitMs);
+    WAIT_TRUE(!link->Connected(), kWaitMs);
     EXPECT_EQ(statuses.back().type, mtError);
     EXPECT_EQ(LastText(), QStringLiteral("服务器连接断开"));
     EXPECT_FALSE(ButtonsOn());
@@ -159,10 +166,10 @@ TEST_F(ServerLinkTest, SwitchingServersShowsClosedThenConnecting)
     EXPECT_EQ(statuses[before + 1].text, QStringLiteral("正在连接服务器"));
     EXPECT_EQ(selections.back().port, GatePort(1));
 
-    QTRY_COMPARE_WITH_TIMEOUT(gates[1]->Count("reply-ok"), 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("closed"), 1, kWaitMs);
+    WAIT_EQ(gates[1]->Count("reply-ok"), 1, kWaitMs);
+    WAIT_EQ(gates[0]->Count("closed"), 1, kWaitMs);
     // The counter runs on over reconnections.
-    QTRY_COMPARE_WITH_TIMEOUT(link->FrameCode(), 2, kWaitMs);
+    WAIT_EQ(link->FrameCode(), 2, kWaitMs);
 }
 
 TEST_F(ServerLinkTest, SameServerAgainChangesNothing)
@@ -212,7 +219,7 @@ TEST_F(ServerLinkTest, RefusedConnection)
         freePort = probe.serverPort();
     }
     link->ConnectServer(kLoopback, freePort, QString());
-    QTRY_COMPARE_WITH_TIMEOUT(LastText(), QStringLiteral("无法连接服务器"), kWaitMs);
+    WAIT_EQ(LastText(), QStringLiteral("无法连接服务器"), kWaitMs);
     EXPECT_EQ(statuses.back().type, mtError);
     EXPECT_FALSE(link->TryConnecting());
     EXPECT_FALSE(link->Connected());
@@ -223,9 +230,8 @@ TEST_F(ServerLinkTest, GateClosingAtOnce)
 {
     gates[0]->SetFault(sim::TGateFault::CloseAtOnce);
     Connect(0);
-    QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("closed-at-once"), 1, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        LastText() == QStringLiteral("服务器连接断开") || LastText() == QStringLiteral("服务器已关闭"), kWaitMs);
+    WAIT_EQ(gates[0]->Count("closed-at-once"), 1, kWaitMs);
+    WAIT_TRUE(LastText() == QStringLiteral("服务器连接断开") || LastText() == QStringLiteral("服务器已关闭"), kWaitMs);
     EXPECT_FALSE(link->Connected());
     EXPECT_FALSE(link->TryConnecting());
     EXPECT_FALSE(ButtonsOn());
@@ -235,29 +241,29 @@ TEST_F(ServerLinkTest, SlowTokenIsAnsweredWhenItComes)
 {
     gates[0]->SetFault(sim::TGateFault::Slow, 300);
     Connect(0);
-    QTRY_VERIFY_WITH_TIMEOUT(link->Connected(), kWaitMs);
+    WAIT_TRUE(link->Connected(), kWaitMs);
     EXPECT_TRUE(link->NeedTokenID());
     EXPECT_TRUE(ButtonsOn());
-    QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("reply-ok"), 1, kWaitMs);
+    WAIT_EQ(gates[0]->Count("reply-ok"), 1, kWaitMs);
 }
 
 TEST_F(ServerLinkTest, GarbageTokenLeavesTheNextDataAsToken)
 {
     gates[0]->SetFault(sim::TGateFault::Garbage);
     Connect(0);
-    QTRY_VERIFY_WITH_TIMEOUT(link->Connected(), kWaitMs);
+    WAIT_TRUE(link->Connected(), kWaitMs);
     int reads = 0;
     QTcpSocket *socket = Socket();
     ASSERT_NE(socket, nullptr);
     // Connected after the link's own handler, so it runs once the read was handled.
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [&] { ++reads; });
-    QTRY_VERIFY_WITH_TIMEOUT(reads > 0 && socket->bytesAvailable() == 0, kWaitMs);
+    WAIT_TRUE(reads > 0 && socket->bytesAvailable() == 0, kWaitMs);
     EXPECT_TRUE(link->NeedTokenID());
     EXPECT_EQ(link->FrameCode(), 0); // nothing was sent
     EXPECT_TRUE(link->Connected());
 
     gates[0]->SendToken();
-    QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("reply-ok"), 1, kWaitMs);
+    WAIT_EQ(gates[0]->Count("reply-ok"), 1, kWaitMs);
     EXPECT_EQ(link->FrameCode(), 1);
 }
 
@@ -269,7 +275,7 @@ TEST_F(ServerLinkTest, AccountRepliesReachTheHandler)
     m.Recog = -1;
     gates[0]->PushRaw("#+ignored by the handler!");
     gates[0]->PushReply(m, "rest");
-    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), size_t(2), kWaitMs);
+    WAIT_EQ(replies.size(), size_t(2), kWaitMs);
     EXPECT_EQ(replies[0], QStringLiteral("+ignored by the handler"));
     ASSERT_EQ(replies[1].size(), kHeaderTextSize + 4);
     const TDefaultMessage back = link->Coder().DecodeMessage(replies[1].left(kHeaderTextSize).toLatin1());
@@ -288,7 +294,7 @@ TEST_F(ServerLinkTest, ReceiveBufferStaysBoundedUnderAFlood)
     TDefaultMessage m;
     m.Ident = 504;
     gates[0]->PushReply(m);
-    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), size_t(1), 30000);
+    WAIT_EQ(replies.size(), size_t(1), 30000);
     EXPECT_EQ(link->Coder().DecodeMessage(replies[0].left(kHeaderTextSize).toLatin1()).Ident, 504);
     EXPECT_LE(maxPending, kReceiveBufferLimit);
     EXPECT_LE(link->BufferStr().size(), kReceiveBufferLimit);
@@ -316,10 +322,10 @@ TEST_F(ServerLinkTest, SocketHoldsBackWhileAReplyIsOnScreen)
     TDefaultMessage m;
     m.Ident = 504;
     gates[0]->PushReply(m);
-    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), size_t(1), kWaitMs);
+    WAIT_EQ(replies.size(), size_t(1), kWaitMs);
     EXPECT_GT(maxUnread, 0) << "the flood arrived while the box was open";
     EXPECT_LE(maxUnread, kReceiveBufferLimit);
-    QTRY_VERIFY_WITH_TIMEOUT(gates[0]->Count("flood-done") == 0 || Socket()->bytesAvailable() == 0, 30000);
+    WAIT_TRUE(gates[0]->Count("flood-done") == 0 || Socket()->bytesAvailable() == 0, 30000);
     EXPECT_TRUE(link->Connected());
 }
 
@@ -327,14 +333,14 @@ TEST_F(ServerLinkTest, FloodInsteadOfTokenKeepsTheLinkUsable)
 {
     gates[0]->SetFault(sim::TGateFault::Flood);
     Connect(0);
-    QTRY_VERIFY_WITH_TIMEOUT(link->Connected(), kWaitMs);
+    WAIT_TRUE(link->Connected(), kWaitMs);
     QTcpSocket *socket = Socket();
-    QTRY_VERIFY_WITH_TIMEOUT(gates[0]->Count("flood-done") == 1 && socket->bytesAvailable() == 0, 30000);
+    WAIT_TRUE(gates[0]->Count("flood-done") == 1 && socket->bytesAvailable() == 0, 30000);
     EXPECT_TRUE(link->NeedTokenID());
     EXPECT_TRUE(link->Connected());
     EXPECT_EQ(link->FrameCode(), 0);
     gates[0]->DisconnectAll();
-    QTRY_COMPARE_WITH_TIMEOUT(LastText(), QStringLiteral("服务器连接断开"), kWaitMs);
+    WAIT_EQ(LastText(), QStringLiteral("服务器连接断开"), kWaitMs);
 }
 
 TEST_F(ServerLinkTest, SendFrameNeedsAnOpenConnection)
@@ -344,7 +350,7 @@ TEST_F(ServerLinkTest, SendFrameNeedsAnOpenConnection)
     ConnectAndHandshake(0);
     EXPECT_TRUE(link->SendFrame("x"));
     EXPECT_EQ(link->FrameCode(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("frame 1x"), 1, kWaitMs);
+    WAIT_EQ(gates[0]->Count("frame 1x"), 1, kWaitMs);
 }
 
 TEST_F(ServerLinkTest, ComboBoxPath)
@@ -352,17 +358,17 @@ TEST_F(ServerLinkTest, ComboBoxPath)
     EXPECT_EQ(link->ServerComboboxChange(kLoopback, GatePort(1), QString()), TSelectOutcome::Selected);
     EXPECT_EQ(LastText(), QStringLiteral("正在连接服务器"));
     EXPECT_EQ(link->ConnectList().Count(), 0); // this path does not use the address cache
-    QTRY_COMPARE_WITH_TIMEOUT(gates[1]->Count("reply-ok"), 1, kWaitMs);
+    WAIT_EQ(gates[1]->Count("reply-ok"), 1, kWaitMs);
 
     // Every change reconnects, even to the same server.
     EXPECT_EQ(link->ServerComboboxChange(kLoopback, GatePort(1), QString()), TSelectOutcome::Selected);
-    QTRY_COMPARE_WITH_TIMEOUT(gates[1]->Count("reply-ok"), 2, kWaitMs);
+    WAIT_EQ(gates[1]->Count("reply-ok"), 2, kWaitMs);
     EXPECT_EQ(selections.size(), 2u);
 
     // A host name is looked up here too, still without the cache.
     EXPECT_EQ(link->ServerComboboxChange(QStringLiteral("localhost"), GatePort(0), QString()),
               TSelectOutcome::Resolving);
-    QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("reply-ok"), 1, kWaitMs);
+    WAIT_EQ(gates[0]->Count("reply-ok"), 1, kWaitMs);
     EXPECT_EQ(resolved, std::vector<QString>{QStringLiteral("localhost=127.0.0.1")});
     EXPECT_EQ(link->ConnectList().Count(), 0);
 }
@@ -378,7 +384,7 @@ TEST_F(ServerLinkTest, HostNameIsLookedUpThenCached)
     EXPECT_FALSE(link->TryConnecting());
     EXPECT_FALSE(ButtonsOn());
 
-    QTRY_COMPARE_WITH_TIMEOUT(gates[0]->Count("reply-ok"), 1, kWaitMs);
+    WAIT_EQ(gates[0]->Count("reply-ok"), 1, kWaitMs);
     EXPECT_FALSE(link->Resolving());
     EXPECT_EQ(resolved, std::vector<QString>{QStringLiteral("localhost=127.0.0.1")});
     ASSERT_EQ(selections.size(), 1u);
@@ -394,7 +400,7 @@ TEST_F(ServerLinkTest, HostNameIsLookedUpThenCached)
     ASSERT_EQ(selections.size(), 2u);
     EXPECT_EQ(selections[1].address, kLoopback);
     EXPECT_EQ(selections[1].port, GatePort(1));
-    QTRY_COMPARE_WITH_TIMEOUT(gates[1]->Count("reply-ok"), 1, kWaitMs);
+    WAIT_EQ(gates[1]->Count("reply-ok"), 1, kWaitMs);
     EXPECT_EQ(resolved.size(), 1u);
     // The entry is found by its address too, so the dotted form shares it.
     EXPECT_EQ(Connect(1), TSelectOutcome::AlreadyConnected);
@@ -404,7 +410,7 @@ TEST_F(ServerLinkTest, HostNameIsLookedUpThenCached)
 TEST_F(ServerLinkTest, HostThatDoesNotResolve)
 {
     EXPECT_EQ(Connect(0, kUnresolvable), TSelectOutcome::Resolving);
-    QTRY_VERIFY_WITH_TIMEOUT(!link->Resolving(), kWaitMs);
+    WAIT_TRUE(!link->Resolving(), kWaitMs);
     EXPECT_EQ(resolved, std::vector<QString>{kUnresolvable + QLatin1Char('=')});
     // Selected without an address, and failed at once like any connection that cannot be made.
     ASSERT_EQ(selections.size(), 1u);
@@ -421,7 +427,7 @@ TEST_F(ServerLinkTest, HostThatDoesNotResolve)
 
     // The next selection of that host asks again.
     EXPECT_EQ(Connect(0, kUnresolvable), TSelectOutcome::Resolving);
-    QTRY_VERIFY_WITH_TIMEOUT(!link->Resolving(), kWaitMs);
+    WAIT_TRUE(!link->Resolving(), kWaitMs);
     EXPECT_EQ(resolved.size(), 2u);
     EXPECT_EQ(link->ConnectList().Count(), 1);
 }
@@ -474,14 +480,14 @@ TEST_P(LookupReplaced, OnlyTheLastChoiceConnects)
     // answer of the first lookup has been delivered, if any was going to be.
     bool probed = false;
     QHostInfo::lookupHost(host, link.get(), [&](const QHostInfo &) { probed = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(probed && !link->Resolving(), kWaitMs);
+    WAIT_TRUE(probed && !link->Resolving(), kWaitMs);
     if (expectedGate < 0) {
         EXPECT_TRUE(selections.empty());
         EXPECT_TRUE(resolved.empty());
         EXPECT_EQ(link->Coder().PassWord(), QByteArray(kCoderDefaultPassword));
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(gates[expectedGate]->Count("reply-ok"), 1, kWaitMs);
+    WAIT_EQ(gates[expectedGate]->Count("reply-ok"), 1, kWaitMs);
     ASSERT_EQ(selections.size(), 1u);
     EXPECT_EQ(selections[0].port, GatePort(expectedGate));
     EXPECT_EQ(gates[1 - expectedGate]->Count("connected"), 0);
@@ -502,12 +508,12 @@ TEST_F(ServerLinkTest, RepliesAreReadUnderTheServersKey)
     gates[0]->SetCoderPassword(password);
     Connect(0, kLoopback, EncipherStringFixed(QString::fromLatin1(password)));
     EXPECT_EQ(link->Coder().PassWord(), password);
-    QTRY_VERIFY_WITH_TIMEOUT(link->Connected() && !link->NeedTokenID(), kWaitMs);
+    WAIT_TRUE(link->Connected() && !link->NeedTokenID(), kWaitMs);
     TDefaultMessage m;
     m.Ident = 506;
     m.Recog = 3;
     gates[0]->PushReply(m);
-    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), size_t(1), kWaitMs);
+    WAIT_EQ(replies.size(), size_t(1), kWaitMs);
     const TDefaultMessage back = link->Coder().DecodeMessage(replies[0].left(kHeaderTextSize).toLatin1());
     EXPECT_EQ(back.Ident, 506);
     EXPECT_EQ(back.Recog, 3);
@@ -597,20 +603,20 @@ protected:
 TEST_F(GateServiceTest, ControlEndpoints)
 {
     ConnectGate();
-    QTRY_VERIFY_WITH_TIMEOUT(link->Connected() && !link->NeedTokenID(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(Control("GET", "/_control/gate/101/log").second.contains("\"reply-ok\""), kWaitMs);
+    WAIT_TRUE(link->Connected() && !link->NeedTokenID(), kWaitMs);
+    WAIT_TRUE(Control("GET", "/_control/gate/101/log").second.contains("\"reply-ok\""), kWaitMs);
 
     auto [status, body] = Control("POST", "/_control/gate/101/reply", "ident=509&recog=-3&rest=xyz");
     EXPECT_EQ(status, 200);
     EXPECT_EQ(body, QByteArray("{\"clients\":1}"));
-    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), size_t(1), kWaitMs);
+    WAIT_EQ(replies.size(), size_t(1), kWaitMs);
     EXPECT_TRUE(replies[0].endsWith(QStringLiteral("xyz")));
     const TDefaultMessage m = link->Coder().DecodeMessage(replies[0].left(kHeaderTextSize).toLatin1());
     EXPECT_EQ(m.Ident, 509);
     EXPECT_EQ(m.Recog, -3);
 
     EXPECT_EQ(Control("POST", "/_control/gate/101/raw", "#raw body!").first, 200);
-    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), size_t(2), kWaitMs);
+    WAIT_EQ(replies.size(), size_t(2), kWaitMs);
     EXPECT_EQ(replies[1], QStringLiteral("raw body"));
 
     EXPECT_EQ(Control("POST", "/_control/gate/101/reply", "recog=1").first, 400);
@@ -620,10 +626,10 @@ TEST_F(GateServiceTest, ControlEndpoints)
     // Close at once from now on: the next connection is refused by the gate right after accept.
     EXPECT_EQ(Control("POST", "/_control/gate/101/fault", "mode=close").first, 200);
     EXPECT_EQ(Control("POST", "/_control/gate/101/disconnect", "").first, 200);
-    QTRY_COMPARE_WITH_TIMEOUT(statuses.back(), QStringLiteral("服务器连接断开"), kWaitMs);
+    WAIT_EQ(statuses.back(), QStringLiteral("服务器连接断开"), kWaitMs);
     ConnectGate();
-    QTRY_VERIFY_WITH_TIMEOUT(Control("GET", "/_control/gate/101/log").second.contains("\"closed-at-once\""), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!link->Connected() && !link->TryConnecting(), kWaitMs);
+    WAIT_TRUE(Control("GET", "/_control/gate/101/log").second.contains("\"closed-at-once\""), kWaitMs);
+    WAIT_TRUE(!link->Connected() && !link->TryConnecting(), kWaitMs);
 }
 
 } // namespace
