@@ -6,11 +6,13 @@
 // FILE is a skin's text form or binary stream. The window gets demo content (servers, progress,
 // a status line) so that every part of the skin shows.
 #include "base/values.h"
+#include "catalogue/selectedserver.h"
 #include "catalogue/serverlist.h"
 #include "format/skinblock.h"
 #include "gui/controls.h"
 #include "gui/gamesetting.h"
 #include "gui/mainform.h"
+#include "gui/servertree.h"
 #include "gui/splashform.h"
 #include "gui/webpaneloader.h"
 
@@ -47,12 +49,11 @@ void FillDemoContent(TMainForm &form, TServerList &servers)
                                 {"网通专区", {"北境雪原 [流畅]", "烈焰战场 [维护]"}}};
         for (const Group &g : groups) {
             auto group = new QTreeWidgetItem(tree, {QString::fromUtf8(g.name)});
-            TuTreeView::SetNodeData(group, nullptr);
             for (const char *name : g.servers) {
                 TServerItem *item = servers.Add();
                 item->SetDisplayName(QString::fromUtf8(name));
                 auto node = new QTreeWidgetItem(group, {item->DisplayName()});
-                TuTreeView::SetNodeData(node, item);
+                SetNodeServer(node, SelectedServerOf(*item), item->Active());
             }
         }
         tree->expandAll();

@@ -52,12 +52,13 @@ QString GetBackPwdRefusal(int recog)
 
 } // namespace
 
-std::optional<TAccountReply> ParseAccountReply(const QString &text, const QString &newAccountName)
+std::optional<TAccountReply> ParseAccountReply(const QString &text, const net::TMessageCoder &coder,
+                                               const QString &newAccountName)
 {
     if (text.startsWith(QLatin1Char('+')) || text.size() < net::kHeaderTextSize)
         return std::nullopt;
     // The header is plain ASCII; anything else decodes as garbage, like a wrong key.
-    const net::TDefaultMessage msg = net::DecodeDefaultMessage(text.left(net::kHeaderTextSize).toLatin1());
+    const net::TDefaultMessage msg = coder.DecodeMessage(text.left(net::kHeaderTextSize).toLatin1());
     TAccountReply r;
     r.Ident = msg.Ident;
     r.Recog = msg.Recog;

@@ -8,6 +8,10 @@
 
 namespace vantor {
 
+namespace net {
+class TMessageCoder;
+}
+
 inline constexpr int kIdentNewAccountOk = 504;
 inline constexpr int kIdentNewAccountFail = 505;
 inline constexpr int kIdentChangePwdOk = 506;
@@ -26,7 +30,9 @@ struct TAccountReply {
 };
 
 // Messages starting with "+" or shorter than 44 characters, and idents outside 504 to 509, give
-// nullopt. `newAccountName` is the account name of the last registration sent over the gate.
-std::optional<TAccountReply> ParseAccountReply(const QString &text, const QString &newAccountName = QString());
+// nullopt. `coder` holds the key of the gate that sent the message. `newAccountName` is the account
+// name of the last registration sent over the gate.
+std::optional<TAccountReply> ParseAccountReply(const QString &text, const net::TMessageCoder &coder,
+                                               const QString &newAccountName = QString());
 
 } // namespace vantor

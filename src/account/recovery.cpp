@@ -54,7 +54,7 @@ TRecoverySend SendGetBackPassWord(net::TServerLink &link, const TRecoveryRequest
     // Until the token is answered the gate takes the next frame as the answer.
     if (!link.Connected() || link.NeedTokenID())
         return TRecoverySend::NotConnected;
-    const QByteArray body = EncodeRecoveryRequest(request, net::MessageCoder());
+    const QByteArray body = EncodeRecoveryRequest(request, link.Coder());
     if (body.size() > kMaxRecoveryBody)
         return TRecoverySend::TooLong;
     return link.SendFrame(body) ? TRecoverySend::Sent : TRecoverySend::NotConnected;

@@ -48,7 +48,7 @@ enum class TRecoverySend {
     NotConnected, // no connection, or the gate's token not answered yet
     TooLong,      // the values make a body longer than kMaxRecoveryBody
 };
-// Sends the request over the link with the process-wide coder.
+// Sends the request over the link, coded with the link's coder (the connected server's key).
 TRecoverySend SendGetBackPassWord(net::TServerLink &link, const TRecoveryRequest &request);
 
 } // namespace vantor

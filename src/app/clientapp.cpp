@@ -21,7 +21,6 @@
 #include "gui/serverselect.h"
 #include "gui/servertree.h"
 #include "launch/gamestart.h"
-#include "net/gate/serverconnectlist.h"
 #include "net/gate/serverlink.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
@@ -52,7 +51,6 @@ bool DefaultAsk(QWidget *parent, const QString &caption, const QString &text)
 TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
     : QObject(parent), FRecord(record), FAsk(DefaultAsk), FConfirm(ConfirmOkCancel), FClock(platform::TickCount)
 {
-    net::ServerConnectList(); // the process-wide address cache exists from here on
     LoadSettings();
 
     FTimer = new QTimer(this);
@@ -93,14 +91,13 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
         },
         FState);
 
-    net::TServerLinkContext link;
-    link.Print = [this](TMessageType t, const QString &m) { Print(t, m); };
-    link.EnableAccountButtons = [this](bool on) { EnableAccountButtons(on); };
-    link.AtCheckVer = [this] { return FAtCheckVer; };
-    link.AccountReply = [this](const QString &m) { HandleAccountReply(m); };
-    link.Selected = &FState.Server;
-    link.Activated = ActivateServerEntry;
-    FClientSocket = new net::TServerLink(std::move(link), this);
+    FClientSocket = new net::TServerLink(this);
+    connect(FClientSocket, &net::TServerLink::Status, this, &TuClientApp::Print);
+    connect(FClientSocket, &net::TServerLink::AccountButtonsEnabled, this, &TuClientApp::EnableAccountButtons);
+    connect(FClientSocket, &net::TServerLink::MessageReceived, this, &TuClientApp::HandleAccountReply);
+    FServerSelect = new TServerSelect(*FClientSocket, FClientSocket);
+    connect(FServerSelect, &TServerSelect::ServerSelected, this,
+            [this](const TSelectedServer &server) { FState.Server.Take(server); });
 
     FMonitor = new TDMKernelMonitor(this);
     connect(FMonitor, &TDMKernelMonitor::MonitorEvent, this, &TuClientApp::MonitorEvent);
@@ -140,7 +137,7 @@ int TuClientApp::MaxClient() const
 
 void TuClientApp::ConnectServer(QTreeWidgetItem *node)
 {
-    ConnectServerNode(*FClientSocket, node);
+    FServerSelect->ConnectServerNode(node);
 }
 
 void TuClientApp::HandleAccountReply(const QString &text)
@@ -150,7 +147,7 @@ void TuClientApp::HandleAccountReply(const QString &text)
     targets.ChangePwd = FDialogs.ChangePwd;
     targets.GetBackPwd = FDialogs.GetBackPwd;
     targets.MessageBox = MessageBoxFn();
-    vantor::HandleAccountReply(text, targets);
+    vantor::HandleAccountReply(text, FClientSocket->Coder(), targets);
 }
 
 QWidget *TuClientApp::MainForm() const
@@ -407,12 +404,12 @@ void TuClientApp::TreeChangeNode(TuTreeView *, QTreeWidgetItem *) {}
 
 void TuClientApp::TreeMouseDown(TuTreeView *tree, Qt::MouseButton, QPoint pos)
 {
-    vantor::TreeMouseDown(*FClientSocket, tree, pos);
+    FServerSelect->TreeMouseDown(tree, pos);
 }
 
 void TuClientApp::ServerComboboxChange(TuServerCombobox *sender)
 {
-    vantor::ServerComboboxChange(*FClientSocket, sender);
+    FServerSelect->ServerComboboxChange(sender, FAtCheckVer);
 }
 
 // ---- game start and the account service

@@ -38,6 +38,7 @@ class TFrmRealName;
 class TAccountClient;
 struct TLoginOutcome;
 class TStartupFlow;
+class TServerSelect;
 namespace net {
 class TServerLink;
 }
@@ -202,6 +203,7 @@ private:
     std::unique_ptr<TServerInfo> FServerInfo;
     TCatalogueRetrieval *FRetrieval = nullptr;
     net::TServerLink *FClientSocket = nullptr;
+    TServerSelect *FServerSelect = nullptr; // the link's child
     TLauncherDialogs FDialogs;
     TAskFn FAsk;
     TMessageBoxFn FMessageBox;

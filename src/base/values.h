@@ -18,13 +18,29 @@ struct TDisplayValues {
     bool TrueColorDisplay = true;
 };
 
-// The server the player chose and the connection was opened to.
+// The server the player chose, as one value: made from a catalogue server (the tree's nodes carry
+// it), completed with the address the connection was opened to. The game start, the account
+// requests and the settings file read it.
 struct TSelectedServer {
-    int SelectedServerId = 0;
+    int SelectedServerId = 0; // 0: none
     QString SelectedServerName;
-    QString SelectedServerAddress;
+    QString SelectedServerHost;    // the host text of the server list
+    QString SelectedServerAddress; // dotted IPv4 address the connection was opened to
     int SelectedServerPort = 0;
     QString SelectedServerKey;
+    // False when the catalogue's id is no whole number: choosing such a server keeps the id that
+    // was selected before.
+    bool HasServerId = true;
+
+    // Makes the chosen server the selected one; its id only when it has one.
+    void Take(const TSelectedServer &chosen)
+    {
+        const int id = SelectedServerId;
+        *this = chosen;
+        if (!chosen.HasServerId)
+            SelectedServerId = id;
+        HasServerId = true;
+    }
 };
 
 // Who is logged in; the account shown at start.

@@ -8,9 +8,9 @@
 
 namespace vantor {
 
-int HandleAccountReply(const QString &text, const TAccountReplyTargets &targets)
+int HandleAccountReply(const QString &text, const net::TMessageCoder &coder, const TAccountReplyTargets &targets)
 {
-    const std::optional<TAccountReply> reply = ParseAccountReply(text, targets.NewAccountName);
+    const std::optional<TAccountReply> reply = ParseAccountReply(text, coder, targets.NewAccountName);
     if (!reply)
         return 0;
     QWidget *parent = nullptr;

@@ -7,6 +7,10 @@
 
 namespace vantor {
 
+namespace net {
+class TMessageCoder;
+}
+
 class TFrmNewAccount;
 class TFRMChangePWD;
 class TfrmGetBackPwd;
@@ -21,7 +25,8 @@ struct TAccountReplyTargets {
     TMessageBoxFn MessageBox;
 };
 
-// Returns the ident acted on, or 0 for messages that are no account reply.
-int HandleAccountReply(const QString &text, const TAccountReplyTargets &targets);
+// Returns the ident acted on, or 0 for messages that are no account reply. `coder` holds the key of
+// the gate that sent the message.
+int HandleAccountReply(const QString &text, const net::TMessageCoder &coder, const TAccountReplyTargets &targets);
 
 } // namespace vantor

@@ -1,12 +1,12 @@
 #include "gui/mainform.h"
 
 #include "base/trace.h"
-#include "catalogue/serverlist.h"
 #include "format/binaryformat.h"
 #include "format/skinblock.h"
 #include "format/skinfile.h"
 #include "gui/compositing.h"
 #include "gui/exactclass.h"
+#include "gui/servertree.h"
 #include "gui/splashform.h"
 #include "platform/display.h"
 #include "platform/paths.h"
@@ -435,8 +435,8 @@ void TMainForm::ColourNode(const QTreeWidgetItem *node, bool selected, QFont &fo
         return;
     if (!node->parent()) {
         color = QColor(0xFF, 0xFF, 0x00); // a group
-    } else if (auto server = static_cast<const TServerItem *>(TuTreeView::NodeData(node))) {
-        color = server->Active() ? QColor(0x00, 0xFF, 0x00) : QColor(0xFF, 0x00, 0x00);
+    } else if (IsServerNode(node)) {
+        color = NodeActive(node) ? QColor(0x00, 0xFF, 0x00) : QColor(0xFF, 0x00, 0x00);
     }
     if (selected)
         font.setBold(true);

@@ -1,63 +1,82 @@
 #include "gui/serverselect.h"
 
-#include "catalogue/serverlist.h"
+#include "gui/servertree.h"
 #include "gui/treeview.h"
 
 #include <QComboBox>
 
 namespace vantor {
 
-net::TServerEntry ServerEntryOf(TServerItem &item)
+TServerSelect::TServerSelect(net::TServerLink &link, QObject *parent) : QObject(parent), FLink(link)
 {
-    net::TServerEntry e;
-    e.DisplayName = item.DisplayName();
-    e.Host = item.Host();
-    e.Port = item.Port();
-    e.Key = item.Key();
-    e.Srvid = item.Srvid();
-    e.Tag = &item;
-    return e;
+    connect(&FLink, &net::TServerLink::ServerSelected, this, &TServerSelect::OnLinkSelected);
 }
 
-std::optional<net::TServerEntry> ServerEntryOfNode(const QTreeWidgetItem *node)
+net::TSelectOutcome TServerSelect::Choose(const std::optional<TSelectedServer> &server, bool viaTree)
 {
-    auto *item = node ? static_cast<TServerItem *>(TuTreeView::NodeData(node)) : nullptr;
-    if (!item)
-        return std::nullopt;
-    return ServerEntryOf(*item);
+    std::optional<TSelectedServer> previous = std::move(FPending);
+    // Set first: with a known address the link answers inside the call.
+    FPending = server;
+    const QString host = server ? server->SelectedServerHost : QString();
+    const int port = server ? server->SelectedServerPort : 0;
+    const QString key = server ? server->SelectedServerKey : QString();
+    const net::TSelectOutcome outcome =
+        viaTree ? FLink.ConnectServer(host, port, key) : FLink.ServerComboboxChange(host, port, key);
+    switch (outcome) {
+    case net::TSelectOutcome::NoServer:
+        // No choice at all: a lookup still under way for the one before goes on.
+        FPending = std::move(previous);
+        break;
+    case net::TSelectOutcome::AlreadyConnected:
+        FPending.reset();
+        break;
+    case net::TSelectOutcome::Resolving:
+    case net::TSelectOutcome::Selected:
+        break;
+    }
+    return outcome;
 }
 
-void ConnectServerNode(net::TServerLink &link, const QTreeWidgetItem *node)
+void TServerSelect::OnLinkSelected(const QString &address, int port)
+{
+    if (!FPending)
+        return; // a connection made on the link directly
+    TSelectedServer chosen = std::move(*FPending);
+    FPending.reset();
+    chosen.SelectedServerAddress = address;
+    chosen.SelectedServerPort = port;
+    if (address.isEmpty())
+        chosen.HasServerId = false;
+    emit ServerSelected(chosen);
+}
+
+net::TSelectOutcome TServerSelect::ConnectServerNode(QTreeWidgetItem *node)
 {
     if (!node)
-        return;
-    const std::optional<net::TServerEntry> entry = ServerEntryOfNode(node);
-    link.ConnectServer(entry ? &*entry : nullptr);
+        return net::TSelectOutcome::NoServer;
+    const net::TSelectOutcome outcome = Choose(NodeServer(node), true);
+    if (outcome == net::TSelectOutcome::Resolving || outcome == net::TSelectOutcome::Selected)
+        SetNodeActive(node);
+    return outcome;
 }
 
-void TreeMouseDown(net::TServerLink &link, TuTreeView *tree, QPoint pos)
+void TServerSelect::TreeMouseDown(TuTreeView *tree, QPoint pos)
 {
     if (tree)
-        ConnectServerNode(link, tree->itemAt(pos));
+        ConnectServerNode(tree->itemAt(pos));
 }
 
-void ServerComboboxChange(net::TServerLink &link, QComboBox *combo)
+void TServerSelect::ServerComboboxChange(QComboBox *combo, bool atCheckVer)
 {
-    TServerItem *item = nullptr;
-    if (combo && combo->currentIndex() >= 0)
-        item = reinterpret_cast<TServerItem *>(combo->currentData(Qt::UserRole).value<quintptr>());
-    if (!item) {
-        link.ServerComboboxChange(nullptr);
+    if (atCheckVer)
         return;
+    std::optional<TSelectedServer> server;
+    if (combo && combo->currentIndex() >= 0) {
+        const QVariant data = combo->currentData(Qt::UserRole);
+        if (data.metaType() == QMetaType::fromType<TSelectedServer>())
+            server = data.value<TSelectedServer>();
     }
-    const net::TServerEntry entry = ServerEntryOf(*item);
-    link.ServerComboboxChange(&entry);
-}
-
-void ActivateServerEntry(const net::TServerEntry &entry)
-{
-    if (auto *item = static_cast<TServerItem *>(entry.Tag))
-        item->SetActive(true);
+    Choose(server, false);
 }
 
 } // namespace vantor

@@ -1,8 +1,11 @@
 #pragma once
-// Choosing a server in the window: the tree and the server combo box hand the catalogue's server
-// to the gate link.
+// Choosing a server in the window. The tree's nodes and the server combo box carry their servers
+// as TSelectedServer values; a choice goes to the gate link as host, port and key, and once the
+// link has the address the chosen server comes back out for the owner to keep.
+#include "base/values.h"
 #include "net/gate/serverlink.h"
 
+#include <QObject>
 #include <QPoint>
 
 #include <optional>
@@ -12,21 +15,36 @@ class QTreeWidgetItem;
 
 namespace vantor {
 
-class TServerItem;
 class TuTreeView;
 
-// The link's view of a catalogue server; Tag points back at the item.
-net::TServerEntry ServerEntryOf(TServerItem &item);
-// The server of a tree node; nullopt for group nodes and nodes without data.
-std::optional<net::TServerEntry> ServerEntryOfNode(const QTreeWidgetItem *node);
+class TServerSelect : public QObject {
+    Q_OBJECT
+public:
+    // The link outlives this object (make it the link's child).
+    explicit TServerSelect(net::TServerLink &link, QObject *parent = nullptr);
 
-// Connects to the server of a node (nothing for a null node; a warning for a group node).
-void ConnectServerNode(net::TServerLink &link, const QTreeWidgetItem *node);
-// Any mouse button on the tree: connects to the server under pos, if there is a node.
-void TreeMouseDown(net::TServerLink &link, TuTreeView *tree, QPoint pos);
-// The combo box changed: its current item's Qt::UserRole data (quintptr) is the TServerItem.
-void ServerComboboxChange(net::TServerLink &link, QComboBox *combo);
-// For the link's Activated: marks the catalogue item active.
-void ActivateServerEntry(const net::TServerEntry &entry);
+    // Connects to the server of a node (nothing for a null node; a warning for a group node). Also
+    // the first automatic connection.
+    net::TSelectOutcome ConnectServerNode(QTreeWidgetItem *node);
+    // Any mouse button on the tree: connects to the server under pos, if there is a node.
+    void TreeMouseDown(TuTreeView *tree, QPoint pos);
+    // The combo box changed: its current item's Qt::UserRole data is the TSelectedServer. Nothing
+    // happens while the start-up checks run (`atCheckVer`).
+    void ServerComboboxChange(QComboBox *combo, bool atCheckVer);
+
+signals:
+    // The chosen server with the address its connection goes to (TSelectedServer::Take keeps it).
+    // A server whose host did not resolve comes without an id: no connection starts, so the id
+    // selected before stays.
+    void ServerSelected(const vantor::TSelectedServer &server);
+
+private:
+    // Hands the choice to the link; the choice waits in FPending until the link says where it goes.
+    net::TSelectOutcome Choose(const std::optional<TSelectedServer> &server, bool viaTree);
+    void OnLinkSelected(const QString &address, int port);
+
+    net::TServerLink &FLink;
+    std::optional<TSelectedServer> FPending;
+};
 
 } // namespace vantor

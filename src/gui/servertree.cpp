@@ -1,9 +1,9 @@
 #include "gui/servertree.h"
 
-#include "base/jsonlenient.h"
 #include "base/trace.h"
 #include "catalogue/groupservers.h"
 #include "catalogue/retrieval.h"
+#include "catalogue/selectedserver.h"
 #include "catalogue/serverinfo.h"
 #include "gui/treeview.h"
 
@@ -16,6 +16,36 @@ QString Now()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 } // namespace
+
+void SetNodeServer(QTreeWidgetItem *node, const TSelectedServer &server, bool active)
+{
+    node->setData(0, kNodeServerRole, QVariant::fromValue(server));
+    if (!active)
+        node->setData(0, kNodeInactiveRole, true);
+}
+
+std::optional<TSelectedServer> NodeServer(const QTreeWidgetItem *node)
+{
+    if (!IsServerNode(node))
+        return std::nullopt;
+    return node->data(0, kNodeServerRole).value<TSelectedServer>();
+}
+
+bool IsServerNode(const QTreeWidgetItem *node)
+{
+    return node && node->data(0, kNodeServerRole).metaType() == QMetaType::fromType<TSelectedServer>();
+}
+
+bool NodeActive(const QTreeWidgetItem *node)
+{
+    return IsServerNode(node) && !node->data(0, kNodeInactiveRole).toBool();
+}
+
+void SetNodeActive(QTreeWidgetItem *node)
+{
+    if (IsServerNode(node) && !NodeActive(node))
+        node->setData(0, kNodeInactiveRole, false);
+}
 
 void FillServerTree(const TServerTreeView &view, const TServerList &servers, TAppState &state)
 {
@@ -54,22 +84,22 @@ void FillServerTree(const TServerTreeView &view, const TServerList &servers, TAp
         if (entry.IsHeader()) {
             flushChildren();
             groupNode = new QTreeWidgetItem(QStringList{entry.group});
-            TuTreeView::SetNodeData(groupNode, nullptr);
             if (!images.isEmpty())
                 groupNode->setIcon(0, images.first());
             topLevel.append(groupNode);
             continue;
         }
-        TServerItem *server = entry.server;
+        const TServerItem *server = entry.server;
         auto *node = new QTreeWidgetItem(QStringList{server->DisplayName() + server->StateText()});
-        TuTreeView::SetNodeData(node, server);
+        const TSelectedServer value = SelectedServerOf(*server);
+        SetNodeServer(node, value, server->Active());
         const int image = server->ImageIndex();
         if (image >= 0 && image < images.size())
             node->setIcon(0, images.at(image));
         children.append(node);
         if (state.Server.SelectedServerId != 0) {
             // The last node with the stored id wins; an id that is not a whole number never matches.
-            if (json::ParseDecimalInt(server->Srvid()) == state.Server.SelectedServerId)
+            if (value.HasServerId && value.SelectedServerId == state.Server.SelectedServerId)
                 defaultNode = node;
         } else if (!defaultNode) {
             defaultNode = node;

@@ -6,6 +6,9 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
+
+class QTreeWidgetItem;
 
 namespace vantor {
 
@@ -18,6 +21,18 @@ class TCatalogueRetrieval;
 // the bound stay in the catalogue but get no node (a document error is traced).
 inline constexpr int kMaxTreeNodes = 20000;
 
+// What a server node carries: its server as a value, and whether it is drawn as reachable. Group
+// nodes carry neither. Servers are reachable unless marked otherwise, so only the exception costs a
+// role in each node.
+inline constexpr int kNodeServerRole = Qt::UserRole;
+inline constexpr int kNodeInactiveRole = Qt::UserRole + 1;
+void SetNodeServer(QTreeWidgetItem *node, const TSelectedServer &server, bool active);
+std::optional<TSelectedServer> NodeServer(const QTreeWidgetItem *node);
+bool IsServerNode(const QTreeWidgetItem *node);
+bool NodeActive(const QTreeWidgetItem *node);
+// A connection to the node's server starts: it is drawn as reachable from now on.
+void SetNodeActive(QTreeWidgetItem *node);
+
 // The window's side of the tree: every member may be empty.
 struct TServerTreeView {
     TuTreeView *TreeView = nullptr;
@@ -28,7 +43,7 @@ struct TServerTreeView {
 };
 
 // Opens the web pane, then rebuilds the tree: group nodes with their servers in tree order, the
-// node of `state.Server.SelectedServerId` (else the first server) made current. A filled, enabled
+// last node of `state.Server.SelectedServerId` (else the first server) made current. A filled, enabled
 // tree sets `state.AutoConnectPending`. At most kMaxTreeNodes nodes.
 void FillServerTree(const TServerTreeView &view, const TServerList &servers, TAppState &state);
 

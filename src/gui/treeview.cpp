@@ -39,19 +39,6 @@ private:
 
 } // namespace
 
-void TuTreeView::SetNodeData(QTreeWidgetItem *node, void *data)
-{
-    if (node)
-        node->setData(0, kNodeDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
-}
-
-void *TuTreeView::NodeData(const QTreeWidgetItem *node)
-{
-    if (!node)
-        return nullptr;
-    return reinterpret_cast<void *>(node->data(0, kNodeDataRole).value<quintptr>());
-}
-
 TuTreeView::TuTreeView(QWidget *parent) : QTreeWidget(parent)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers); // read-only

@@ -9,14 +9,6 @@ namespace vantor {
 class TuTreeView : public QTreeWidget {
     Q_OBJECT
 public:
-    // Every node carries its data object in this role as a quintptr (void *): the catalogue's
-    // TServerItem * for a server node, nothing (0) for group nodes and others. The tree never owns
-    // or dereferences it; whoever fills the tree keeps the items alive while the nodes exist.
-    static constexpr int kNodeDataRole = Qt::UserRole;
-
-    static void SetNodeData(QTreeWidgetItem *node, void *data);
-    static void *NodeData(const QTreeWidgetItem *node);
-
     explicit TuTreeView(QWidget *parent = nullptr);
 
     // Called before the current node changes (by mouse or keyboard); returning false keeps the

@@ -543,12 +543,8 @@ TEST_F(AccountFlow, RecoveryGoesToTheGateAndItsReplyDecides)
                   {"a1", "星光小学"},
                   {"q2", "宠物"},
                   {"a2", "旺财"}}));
-    net::TServerEntry gate;
-    gate.DisplayName = QStringLiteral("gate");
-    gate.Host = QStringLiteral("127.0.0.1");
-    gate.Port = sim->StartLine().value(QStringLiteral("gate.101")).toInt();
-    gate.Srvid = QStringLiteral("101");
-    app->Link()->ConnectServer(&gate);
+    app->Link()->ConnectServer(QStringLiteral("127.0.0.1"), sim->StartLine().value(QStringLiteral("gate.101")).toInt(),
+                               QString());
     ASSERT_TRUE(WaitFor([&] { return app->Link()->Connected() && !app->Link()->NeedTokenID(); }));
 
     fill(QStringLiteral("小强"));

@@ -70,7 +70,7 @@ protected:
     void Prepare()
     {
         boxes.clear();
-        net::MessageCoder().SetPassWord(net::kCoderDefaultPassword);
+        coder.SetPassWord(net::kCoderDefaultPassword);
         for (TAccountDialog *d : std::initializer_list<TAccountDialog *>{&newAccount, &changePwd, &getBack}) {
             d->show();
             for (QLineEdit *e : d->findChildren<QLineEdit *>())
@@ -91,12 +91,12 @@ protected:
         };
     }
 
-    static QString Reply(int ident, int recog, const QString &rest = QString())
+    QString Reply(int ident, int recog, const QString &rest = QString()) const
     {
         net::TDefaultMessage m;
         m.Ident = quint16(ident);
         m.Recog = recog;
-        return QString::fromLatin1(net::MessageCoder().EncodeMessage(m)) + rest;
+        return QString::fromLatin1(coder.EncodeMessage(m)) + rest;
     }
 
     TAccountDialog &Dialog(Target t)
@@ -153,6 +153,7 @@ protected:
     TfrmGetBackPwd getBack;
     TAccountReplyTargets targets;
     std::vector<Box> boxes;
+    net::TMessageCoder coder; // the gate's key as the link would hold it
 };
 
 TEST_F(AccountReplyTest, EveryReplyOfTheTable)
@@ -161,7 +162,7 @@ TEST_F(AccountReplyTest, EveryReplyOfTheTable)
         SCOPED_TRACE(QStringLiteral("%1/%2").arg(c.ident).arg(c.recog).toStdString());
         Prepare();
 
-        EXPECT_EQ(HandleAccountReply(Reply(c.ident, c.recog, QStringLiteral("tail")), targets), c.ident);
+        EXPECT_EQ(HandleAccountReply(Reply(c.ident, c.recog, QStringLiteral("tail")), coder, targets), c.ident);
         ASSERT_EQ(boxes.size(), 1u);
         const Box &b = boxes[0];
         EXPECT_EQ(b.title, QStringLiteral("提示信息"));
@@ -193,7 +194,7 @@ TEST_F(AccountReplyTest, EveryReplyOfTheTable)
 TEST_F(AccountReplyTest, NewAccountNameGoesBetweenTheQuotes)
 {
     targets.NewAccountName = QStringLiteral("hero01");
-    HandleAccountReply(Reply(505, 0), targets);
+    HandleAccountReply(Reply(505, 0), coder, targets);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("帐号 \"hero01\" 已被其他的玩家使用了。\r请选择其它帐号名注册。"));
 }
@@ -216,7 +217,7 @@ TEST_F(AccountReplyTest, IgnoredMessages)
         QString(),
     };
     for (const QString &text : ignored) {
-        EXPECT_EQ(HandleAccountReply(text, targets), 0) << text.toStdString();
+        EXPECT_EQ(HandleAccountReply(text, coder, targets), 0) << text.toStdString();
     }
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(changePwd.isVisible());
@@ -228,7 +229,7 @@ TEST_F(AccountReplyTest, HiddenDialogIsResetWhenClosedByAReply)
 {
     getBack.hide();
     getBack.Form().edtID->setText(QStringLiteral("kept while hidden"));
-    HandleAccountReply(Reply(508, 0), targets);
+    HandleAccountReply(Reply(508, 0), coder, targets);
     EXPECT_TRUE(AllInputsEmpty(getBack));
     EXPECT_TRUE(getBack.Form().btnOK->isEnabled());
 }
@@ -238,7 +239,7 @@ TEST_F(AccountReplyTest, MissingDialogsOnlyShowTheText)
     TAccountReplyTargets onlyBox;
     onlyBox.MessageBox = targets.MessageBox;
     for (int ident = 504; ident <= 509; ++ident)
-        EXPECT_EQ(HandleAccountReply(Reply(ident, 0), onlyBox), ident);
+        EXPECT_EQ(HandleAccountReply(Reply(ident, 0), coder, onlyBox), ident);
     EXPECT_EQ(boxes.size(), 6u);
 }
 

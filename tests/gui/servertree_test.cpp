@@ -135,10 +135,12 @@ TEST_F(Retrieval, LocalBranchMakesNoRequestAndListsTheBuiltInServers)
                                                 "本地测试(192.168.1.1:7000)"));
         QStringList hosts;
         for (int i = 0; i < tree_.topLevelItem(0)->childCount(); ++i) {
-            auto *s = static_cast<TServerItem *>(TuTreeView::NodeData(tree_.topLevelItem(0)->child(i)));
-            hosts << QStringLiteral("%1:%2").arg(s->Host()).arg(s->Port());
-            EXPECT_TRUE(s->Srvid().isEmpty());
+            const std::optional<TSelectedServer> s = NodeServer(tree_.topLevelItem(0)->child(i));
+            ASSERT_TRUE(s.has_value());
+            hosts << QStringLiteral("%1:%2").arg(s->SelectedServerHost).arg(s->SelectedServerPort);
+            EXPECT_FALSE(s->HasServerId);
         }
+        EXPECT_FALSE(NodeServer(tree_.topLevelItem(0)).has_value()) << "a group node carries no server";
         // Present for players on a local network; never dialled here.
         EXPECT_EQ(hosts, (QStringList{"127.0.0.1:7000", "192.168.0.1:7000", "192.168.1.1:7000"}));
         EXPECT_EQ(info_.ResFolder(), QStringLiteral("VantorResource\\"));
@@ -360,9 +362,9 @@ TEST_F(Retrieval, DocumentsFromAFolder)
         ASSERT_TRUE(WaitForList(*r, done, &ok));
         EXPECT_TRUE(ok);
         EXPECT_EQ(Render(tree_), QStringLiteral("[G] *own-畅通"));
-        auto *s = static_cast<TServerItem *>(TuTreeView::NodeData(tree_.currentItem()));
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->Port(), folder.Port());
+        const std::optional<TSelectedServer> s = NodeServer(tree_.currentItem());
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->SelectedServerPort, folder.Port());
     }
     {
         messages_.clear();
@@ -423,7 +425,7 @@ TEST_P(TreeSelection, DefaultNodeFollowsTheStoredServerId)
         {"tag":2,"srvid":"202","srvname":"b1","port":"1","state":"2"},
         {"tag":3,"srvid":"12","srvname":"a3","port":"1","state":"0"},
         {"tag":2,"srvid":"7x","srvname":"b2","port":"1","state":"0"},
-        {"tag":2,"srvid":"","srvname":"b3","port":"1","state":"0"}]})");
+        {"tag":2,"srvid":"7 ","srvname":"b3","port":"1","state":"0"}]})");
     state_.Server.SelectedServerId = GetParam().storedId;
     state_.Display.DispFullScreen = true; // stored choice; the catalogue's default is windowed
     ASSERT_TRUE(SaveSettingsTo(ctx_.SettingsPath, state_));

@@ -29,8 +29,8 @@ TEST(SplitFrame, Cases)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.buffer);
         const TFrameSplit s = SplitFrame(QByteArray(c.buffer));
-        EXPECT_EQ(s.body, QByteArray(c.body));
-        EXPECT_EQ(s.rest, QByteArray(c.rest));
+        EXPECT_EQ(s.Body, QByteArray(c.body));
+        EXPECT_EQ(s.Rest, QByteArray(c.rest));
     }
 }
 

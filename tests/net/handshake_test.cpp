@@ -37,7 +37,9 @@ TEST(Handshake, ReplyIsAcceptedByTheGate)
 {
     for (const QString &secret : {QStringLiteral("8c1f0e5a"), QStringLiteral("x"), QString(300, QLatin1Char('s'))}) {
         SCOPED_TRACE(secret.left(20).toStdString());
-        const QByteArray reply = ReplyToken(GateToken(secret));
+        const TTokenReply answer = ReplyToken(GateToken(secret));
+        ASSERT_TRUE(answer.Ok()) << answer.Reason.toStdString();
+        const QByteArray &reply = answer.Body;
         EXPECT_FALSE(reply.contains('#') || reply.contains('!'));
         EXPECT_TRUE(GateAccepts(secret, reply));
         EXPECT_FALSE(GateAccepts(secret + QLatin1Char('.'), reply));
@@ -47,18 +49,17 @@ TEST(Handshake, ReplyIsAcceptedByTheGate)
 TEST(Handshake, TokenUnderAnotherKeyGivesAWrongAnswer)
 {
     const QByteArray token = EncodeText(vantor::EncipherString(QStringLiteral("secret"), QStringLiteral("other key")));
-    QByteArray reply;
-    try {
-        reply = ReplyToken(token);
-    } catch (const vantor::CipherError &) {
+    const TTokenReply reply = ReplyToken(token);
+    if (!reply.Ok())
         return; // equally fine: no reply at all
-    }
-    EXPECT_FALSE(GateAccepts(QStringLiteral("secret"), reply));
+    EXPECT_FALSE(GateAccepts(QStringLiteral("secret"), reply.Body));
 }
 
-TEST(Handshake, GarbageTokenThrows)
+TEST(Handshake, GarbageTokenHasNoReply)
 {
     for (const QByteArray &token : {QByteArray(), QByteArray("garbage?!"), QByteArray(5000, '\xff')}) {
-        EXPECT_THROW(ReplyToken(token), vantor::CipherError) << token.left(10).toHex().constData();
+        const TTokenReply reply = ReplyToken(token);
+        EXPECT_FALSE(reply.Ok()) << token.left(10).toHex().constData();
+        EXPECT_TRUE(reply.Body.isEmpty());
     }
 }

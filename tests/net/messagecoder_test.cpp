@@ -145,25 +145,32 @@ TEST(MessageCoder, SamePasswordIsNotRecomputed)
 
 TEST(MessageCoder, ServerKeys)
 {
-    TMessageCoder &coder = MessageCoder();
+    TMessageCoder coder;
     coder.SetPassWord(kCoderDefaultPassword);
     EXPECT_EQ(coder.PassWord(), QByteArray("FrostLeafCoderDefault23"));
 
-    EXPECT_TRUE(SetServerKey(vantor::EncipherStringFixed(QStringLiteral("server-one-key"))));
+    EXPECT_TRUE(SetServerKey(coder, vantor::EncipherStringFixed(QStringLiteral("server-one-key"))).Set);
     EXPECT_EQ(coder.PassWord(), QByteArray("server-one-key"));
 
-    // A key that deciphers to nothing, or not at all, leaves the previous server's password.
-    EXPECT_FALSE(SetServerKey(vantor::EncipherStringFixed(QString())));
-    EXPECT_FALSE(SetServerKey(QStringLiteral("not base64 at all!")));
-    EXPECT_FALSE(SetServerKey(QString()));
+    // A key that deciphers to nothing, or not at all, leaves the previous server's password, and
+    // says why.
+    for (const QString &key : {vantor::EncipherStringFixed(QString()), QStringLiteral("not base64 at all!"), QString()}) {
+        const TServerKeyResult r = SetServerKey(coder, key);
+        EXPECT_FALSE(r.Set) << key.toStdString();
+        EXPECT_FALSE(r.Reason.isEmpty()) << key.toStdString();
+    }
     EXPECT_EQ(coder.PassWord(), QByteArray("server-one-key"));
 
     // The password is the key in the ANSI code page (GBK by default).
-    EXPECT_TRUE(SetServerKey(vantor::EncipherStringFixed(QStringLiteral("密钥"))));
+    EXPECT_TRUE(SetServerKey(coder, vantor::EncipherStringFixed(QStringLiteral("密钥"))).Set);
     EXPECT_EQ(coder.PassWord(), QByteArray("\xC3\xDC\xD4\xBF"));
 
+    // Each coder holds its own key: one set for a server leaves another coder as it was.
+    TMessageCoder other;
+    other.SetPassWord(kCoderDefaultPassword);
     TDefaultMessage m;
     m.Ident = 506;
-    EXPECT_EQ(DecodeDefaultMessage(coder.EncodeMessage(m)).Ident, 506);
-    coder.SetPassWord(kCoderDefaultPassword);
+    EXPECT_EQ(coder.DecodeMessage(coder.EncodeMessage(m)).Ident, 506);
+    EXPECT_NE(other.DecodeMessage(coder.EncodeMessage(m)).Ident, 506);
+    EXPECT_EQ(other.PassWord(), QByteArray(kCoderDefaultPassword));
 }

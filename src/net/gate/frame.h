@@ -10,8 +10,8 @@
 namespace vantor::net {
 
 struct TFrameSplit {
-    QByteArray rest; // what stays buffered (always computed anew)
-    QByteArray body; // empty when no complete frame was found
+    QByteArray Rest; // what stays buffered (always computed anew)
+    QByteArray Body; // empty when no complete frame was found
 };
 
 // Cuts the next complete body off buffer. Text before the first "#" is discarded; an incomplete

@@ -23,13 +23,17 @@ QByteArray Md5UpperHex(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper();
 }
 
-QByteArray ReplyToken(QByteArrayView token)
+TTokenReply ReplyToken(QByteArrayView token)
 {
-    const QString u = DecodeText(token); // a Base64 text, so ASCII in any code page
-    const QByteArray p = platform::ToAnsi(DecipherString(u, HandshakeKey1()));
-    const QByteArray d2 = Md5UpperHex(Md5UpperHex(p));
-    const QString c = EncipherString(QString::fromLatin1(d2), HandshakeKey2());
-    return EncodeText(c);
+    try {
+        const QString u = DecodeText(token); // a Base64 text, so ASCII in any code page
+        const QByteArray p = platform::ToAnsi(DecipherString(u, HandshakeKey1()));
+        const QByteArray d2 = Md5UpperHex(Md5UpperHex(p));
+        const QString c = EncipherString(QString::fromLatin1(d2), HandshakeKey2());
+        return {EncodeText(c), QString()};
+    } catch (const CipherError &e) {
+        return {QByteArray(), QString::fromUtf8(e.what())};
+    }
 }
 
 } // namespace vantor::net

@@ -13,8 +13,15 @@ QString HandshakeKey2();
 // MD5 of bytes as 32 upper-case hexadecimal digits.
 QByteArray Md5UpperHex(QByteArrayView bytes);
 
-// Token text (its framing characters already dropped) -> the body of the reply frame.
-// Throws vantor::CipherError when the token is not what the gate sends.
-QByteArray ReplyToken(QByteArrayView token);
+// The answer to a token: the body of the reply frame, or why there is none.
+struct TTokenReply {
+    QByteArray Body;
+    QString Reason; // empty when Body is the answer
+    bool Ok() const { return Reason.isEmpty(); }
+};
+
+// Token text (its framing characters already dropped) -> the reply. A token that is not what the
+// gate sends (it does not decipher) has no reply.
+TTokenReply ReplyToken(QByteArrayView token);
 
 } // namespace vantor::net

@@ -1,8 +1,6 @@
 #include "net/gate/messagecoder.h"
 
 #include "base/cipher.h"
-#include "base/trace.h"
-#include "net/gate/netconstants.h"
 #include "platform/codepage.h"
 
 #include <QtEndian>
@@ -170,37 +168,21 @@ QByteArray TMessageCoder::EncodeMessage(const TDefaultMessage &msg) const
     return EncodeBase64Variant(QByteArrayView(reinterpret_cast<const char *>(block), kHeaderBlockSize));
 }
 
-TMessageCoder &MessageCoder()
-{
-    static TMessageCoder &coder = []() -> TMessageCoder & {
-        static TMessageCoder c;
-        c.SetPassWord(QByteArray(kCoderDefaultPassword));
-        return c;
-    }();
-    return coder;
-}
-
-TDefaultMessage DecodeDefaultMessage(QByteArrayView value)
-{
-    return MessageCoder().DecodeMessage(value);
-}
-
-bool SetServerKey(const QString &key)
+TServerKeyResult SetServerKey(TMessageCoder &coder, const QString &key)
 {
     if (key.isEmpty())
-        return false; // servers from the documents carry no key
+        return {false, QStringLiteral("no key")}; // servers from the documents carry none
     QString plain;
     try {
         plain = DecipherStringFixed(key);
     } catch (const CipherError &e) {
-        // A broken key text must not end the connection attempt: keep the current password.
-        Trace(QStringLiteral("服务器密钥无法解密: %1").arg(QString::fromUtf8(e.what())));
-        return false;
+        // A broken key text must not end the connection attempt: the current password stays.
+        return {false, QString::fromUtf8(e.what())};
     }
     if (plain.isEmpty())
-        return false;
-    MessageCoder().SetPassWord(platform::ToAnsi(plain));
-    return true;
+        return {false, QStringLiteral("the key deciphers to nothing")};
+    coder.SetPassWord(platform::ToAnsi(plain));
+    return {true, QString()};
 }
 
 QByteArray EncodeText(const QString &text)

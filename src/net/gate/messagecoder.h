@@ -62,14 +62,17 @@ private:
     int FKeySetups = 0;
 };
 
-// The process-wide coder, holding the default password until a server key replaces it.
-TMessageCoder &MessageCoder();
-TDefaultMessage DecodeDefaultMessage(QByteArrayView value);
+// What SetServerKey did with a server's key: Set when the coder took it as its password;
+// otherwise Reason says why the coder kept the password it had.
+struct TServerKeyResult {
+    bool Set = false;
+    QString Reason;
+};
 
 // Deciphers a server's key text with the fixed-key routine and, if the result is not empty, makes
-// it (in the ANSI code page) the password of MessageCoder(). An empty or undecipherable key keeps
-// the current password. Returns true when the password was set.
-bool SetServerKey(const QString &key);
+// it (in the ANSI code page) the coder's password. An empty or undecipherable key keeps the current
+// password, which may be the previous server's.
+TServerKeyResult SetServerKey(TMessageCoder &coder, const QString &key);
 
 // Text <-> UTF-8 bytes in the Base64 variant. Empty stays empty.
 QByteArray EncodeText(const QString &text);

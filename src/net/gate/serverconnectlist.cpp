@@ -1,7 +1,5 @@
 #include "net/gate/serverconnectlist.h"
 
-#include "base/trace.h"
-
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -25,25 +23,26 @@ TServerConnectInfo *TServerConnectList::GetServer(const QString &address) const
     return nullptr;
 }
 
-TServerConnectList &ServerConnectList()
+QString DottedIPv4(const QString &host)
 {
-    static TServerConnectList list;
-    return list;
+    // Qt also reads short forms such as "127.1"; those go to the resolver like any other name.
+    const QHostAddress address(host);
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        return QString();
+    const QString dotted = address.toString();
+    return dotted == host ? dotted : QString();
 }
 
-QString ResolveHost(const QString &host)
+QString LastIPv4Address(const QHostInfo &info)
 {
     QString result;
-    try {
-        const QHostInfo info = QHostInfo::fromName(host);
-        for (const QHostAddress &a : info.addresses()) {
-            bool ok = false;
-            a.toIPv4Address(&ok);
-            if (ok)
-                result = QHostAddress(a.toIPv4Address()).toString();
-        }
-    } catch (...) {
-        Trace(QStringLiteral("解析服务器IP失败 %1").arg(host));
+    if (info.error() != QHostInfo::NoError)
+        return result;
+    for (const QHostAddress &a : info.addresses()) {
+        bool ok = false;
+        const quint32 v4 = a.toIPv4Address(&ok);
+        if (ok)
+            result = QHostAddress(v4).toString();
     }
     return result;
 }

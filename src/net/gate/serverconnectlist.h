@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+class QHostInfo;
+
 namespace vantor::net {
 
 struct TServerConnectInfo {
@@ -15,7 +17,7 @@ struct TServerConnectInfo {
     quint32 FLastConnect = 0; // milliseconds since boot at resolution
 };
 
-// Ordered, owning list; entries are never removed or refreshed while the program runs.
+// Ordered, owning list; entries are never removed or refreshed while its owner lives.
 class TServerConnectList {
 public:
     TServerConnectInfo *AddDomain(const QString &domain);
@@ -27,12 +29,12 @@ private:
     std::vector<std::unique_ptr<TServerConnectInfo>> FItems;
 };
 
-// The process-wide list.
-TServerConnectList &ServerConnectList();
-
-// Dotted IPv4 address of a host name (the last one the resolver lists), or empty. Blocks while the
-// system resolver works. A dotted IPv4 text resolves to itself.
-QString ResolveHost(const QString &host);
+// The text itself when it is a dotted IPv4 address as the resolver would write it; empty
+// otherwise. Such a host needs no lookup: it resolves to itself.
+QString DottedIPv4(const QString &host);
+// The dotted IPv4 address of a lookup's answer: the last IPv4 address it lists, or empty when it
+// lists none (or the lookup failed).
+QString LastIPv4Address(const QHostInfo &info);
 // True when text contains a dotted IPv4 address anywhere (not anchored).
 bool IsIPv4Text(const QString &text);
 // Milliseconds since boot, wrapping like the system tick count.

@@ -1,13 +1,11 @@
 #include "net/gate/serverlink.h"
 
-#include "base/cipher.h"
 #include "base/trace.h"
 #include "net/gate/handshake.h"
-#include "net/gate/messagecoder.h"
 #include "net/gate/netconstants.h"
-#include "net/gate/serverconnectlist.h"
 #include "platform/codepage.h"
 
+#include <QHostInfo>
 #include <QSignalBlocker>
 #include <QTcpSocket>
 
@@ -37,9 +35,9 @@ int ErrorCode(QAbstractSocket::SocketError error)
 
 } // namespace
 
-TServerLink::TServerLink(TServerLinkContext context, QObject *parent)
-    : QObject(parent), FContext(std::move(context)), FClientSocket(new QTcpSocket(this))
+TServerLink::TServerLink(QObject *parent) : QObject(parent), FClientSocket(new QTcpSocket(this))
 {
+    FCoder.SetPassWord(QByteArray(kCoderDefaultPassword));
     connect(FClientSocket, &QTcpSocket::connected, this, &TServerLink::OnConnect);
     connect(FClientSocket, &QTcpSocket::disconnected, this, &TServerLink::OnDisconnect);
     connect(FClientSocket, &QTcpSocket::errorOccurred, this, &TServerLink::OnSocketError);
@@ -51,110 +49,131 @@ TServerLink::TServerLink(TServerLinkContext context, QObject *parent)
 
 TServerLink::~TServerLink()
 {
+    CancelLookup();
     // No events into an owner that is going away.
     const QSignalBlocker block(FClientSocket);
     FClientSocket->abort();
 }
 
-void TServerLink::Print(vantor::TMessageType type, const QString &text) const
-{
-    if (FContext.Print)
-        FContext.Print(type, text);
-}
-
-void TServerLink::EnableButtons(bool on) const
-{
-    if (FContext.EnableAccountButtons)
-        FContext.EnableAccountButtons(on);
-}
-
-TServerConnectList &TServerLink::ConnectList() const
-{
-    return FContext.ConnectList ? *FContext.ConnectList : ServerConnectList();
-}
-
-bool TServerLink::ValidServer(const TServerEntry *entry)
+bool TServerLink::ValidServer(const QString &host, int port)
 {
     // A port past 65535 would be cut to another port by the socket; such a server is no server.
-    return entry && !entry->Host.isEmpty() && entry->Port > 0 && entry->Port <= 65535;
+    return !host.isEmpty() && port > 0 && port <= 65535;
 }
 
-bool TServerLink::BeginSelection(const TServerEntry *item)
+bool TServerLink::BeginSelection(const QString &host, int port)
 {
-    EnableButtons(false);
-    if (!ValidServer(item)) {
-        Print(vantor::mtWarning, QStringLiteral("请选择服务器..."));
+    emit AccountButtonsEnabled(false);
+    if (!ValidServer(host, port)) {
+        emit Status(vantor::mtWarning, QStringLiteral("请选择服务器..."));
         return false;
     }
+    CancelLookup(); // the new choice replaces one still waiting for its address
     if (FTryConnecting)
         CloseSocket();
     return true;
 }
 
-void TServerLink::ConnectServer(const TServerEntry *item)
+TSelectOutcome TServerLink::ConnectServer(const QString &host, int port, const QString &key)
 {
-    if (!BeginSelection(item))
-        return;
+    if (!BeginSelection(host, port))
+        return TSelectOutcome::NoServer;
 
-    const QString host = item->Host;
-    const int port = item->Port;
-    TServerConnectInfo *info = ConnectList().GetServer(host);
-    if (!info) {
-        info = ConnectList().AddDomain(host);
-        info->FPort = port;
+    TServerConnectInfo *entry = FConnectList.GetServer(host);
+    if (!entry) {
+        entry = FConnectList.AddDomain(host);
+        entry->FPort = port;
     }
-    if (info->FIP.isEmpty()) {
-        Trace(QStringLiteral("开始解析服务器IP %1").arg(host));
-        info->FIP = ResolveHost(host);
-        info->FConnect = true;
-        info->FLastConnect = TickCount();
-        Trace(QStringLiteral("成功解析服务器IP %1").arg(info->FIP));
+    const TTarget target{host, port, key, entry};
+    if (!entry->FIP.isEmpty())
+        return FinishTreeSelection(target, entry->FIP);
+
+    Trace(QStringLiteral("开始解析服务器IP %1").arg(host));
+    if (const QString dotted = DottedIPv4(host); !dotted.isEmpty()) {
+        Remember(*entry, dotted);
+        return FinishTreeSelection(target, dotted);
     }
+    StartLookup(target);
+    return TSelectOutcome::Resolving;
+}
+
+TSelectOutcome TServerLink::ServerComboboxChange(const QString &host, int port, const QString &key)
+{
+    if (!BeginSelection(host, port))
+        return TSelectOutcome::NoServer;
+    const TTarget target{host, port, key, nullptr};
+    if (IsIPv4Text(host))
+        return Select(target, host);
+    StartLookup(target);
+    return TSelectOutcome::Resolving;
+}
+
+void TServerLink::StartLookup(const TTarget &target)
+{
+    FLookup = target;
+    // Qt answers through the event loop, never inside this call, so the id is known by then.
+    FLookupId = QHostInfo::lookupHost(target.Host, this, &TServerLink::OnLookedUp);
+}
+
+void TServerLink::CancelLookup()
+{
+    if (!FLookup)
+        return;
+    Trace(QStringLiteral("放弃解析服务器IP %1").arg(FLookup->Host));
+    QHostInfo::abortHostLookup(FLookupId);
+    FLookup.reset();
+    FLookupId = -1;
+}
+
+void TServerLink::OnLookedUp(const QHostInfo &info)
+{
+    // An answer that was already under way when its selection was replaced.
+    if (!FLookup || info.lookupId() != FLookupId)
+        return;
+    const TTarget target = *FLookup;
+    FLookup.reset();
+    FLookupId = -1;
+    const QString ip = LastIPv4Address(info);
+    if (ip.isEmpty())
+        Trace(QStringLiteral("解析服务器IP失败 %1: %2").arg(target.Host, info.errorString()));
+    emit Resolved(target.Host, ip);
+    if (target.Entry) {
+        Remember(*target.Entry, ip);
+        FinishTreeSelection(target, ip);
+    } else {
+        Select(target, ip);
+    }
+}
+
+void TServerLink::Remember(TServerConnectInfo &entry, const QString &ip)
+{
+    entry.FIP = ip;
+    entry.FConnect = true;
+    entry.FLastConnect = TickCount();
+    Trace(QStringLiteral("成功解析服务器IP %1").arg(ip));
+}
+
+TSelectOutcome TServerLink::FinishTreeSelection(const TTarget &target, const QString &address)
+{
     // The selected server's port decides: the cache entry keeps the port of whichever server
     // created it, while the socket always uses the selected one.
-    if (FConnected && !FAddress.isEmpty() && FAddress == info->FIP && FPort == port) {
-        Trace(QStringLiteral("无需重复连接服务器 %1:%2").arg(info->FIP).arg(port));
-        EnableButtons(true);
-        return;
+    if (FConnected && !FAddress.isEmpty() && FAddress == address && FPort == target.Port) {
+        Trace(QStringLiteral("无需重复连接服务器 %1:%2").arg(address).arg(target.Port));
+        emit AccountButtonsEnabled(true);
+        return TSelectOutcome::AlreadyConnected;
     }
-
-    Select(*item, info->FIP);
-    Trace(QStringLiteral("开始连接服务器 %1:%2").arg(info->FIP).arg(port));
-
-    if (!StartConnect(info->FIP, port))
-        return;
-    SetSelectedServerId(*item);
+    Trace(QStringLiteral("开始连接服务器 %1:%2").arg(address).arg(target.Port));
+    return Select(target, address);
 }
 
-void TServerLink::ServerComboboxChange(const TServerEntry *item)
+TSelectOutcome TServerLink::Select(const TTarget &target, const QString &address)
 {
-    if (FContext.AtCheckVer && FContext.AtCheckVer())
-        return;
-    if (!BeginSelection(item))
-        return;
-
-    QString address = item->Host;
-    if (!IsIPv4Text(address))
-        address = ResolveHost(address);
-
-    Select(*item, address);
-
-    if (!StartConnect(address, item->Port))
-        return;
-    SetSelectedServerId(*item);
-}
-
-void TServerLink::Select(const TServerEntry &entry, const QString &address)
-{
-    if (FContext.Activated)
-        FContext.Activated(entry);
-    SetServerKey(entry.Key);
-    if (vantor::TSelectedServer *selected = FContext.Selected) {
-        selected->SelectedServerName = entry.DisplayName;
-        selected->SelectedServerKey = entry.Key;
-        selected->SelectedServerAddress = address;
-        selected->SelectedServerPort = entry.Port;
-    }
+    const TServerKeyResult key = SetServerKey(FCoder, target.Key);
+    if (!key.Set && !target.Key.isEmpty())
+        Trace(QStringLiteral("服务器密钥未采用: %1").arg(key.Reason));
+    emit ServerSelected(address, target.Port);
+    StartConnect(address, target.Port);
+    return TSelectOutcome::Selected;
 }
 
 bool TServerLink::StartConnect(const QString &address, int port)
@@ -166,7 +185,7 @@ bool TServerLink::StartConnect(const QString &address, int port)
     FPort = port;
     FNeedTokenID = true;
     Trace(QStringLiteral("正在连接服务器 %1:%2").arg(address).arg(port));
-    Print(vantor::mtWarning, QStringLiteral("正在连接服务器"));
+    emit Status(vantor::mtWarning, QStringLiteral("正在连接服务器"));
     if (address.isEmpty()) {
         // The host did not resolve: report it like any failed connection instead of opening a
         // socket without an address. The next selection of this host resolves again.
@@ -178,17 +197,10 @@ bool TServerLink::StartConnect(const QString &address, int port)
     return true;
 }
 
-void TServerLink::SetSelectedServerId(const TServerEntry &entry)
+void TServerLink::Close()
 {
-    bool ok = false;
-    const int id = entry.Srvid.trimmed().toInt(&ok, 10);
-    if (!ok) {
-        Trace(QStringLiteral("服务器编号无效: %1").arg(entry.Srvid));
-        return;
-    }
-    if (FContext.Selected)
-        FContext.Selected->SelectedServerId = id;
-    Trace(QStringLiteral("选定服务器编号 %1").arg(id));
+    CancelLookup();
+    CloseSocket();
 }
 
 void TServerLink::CloseSocket()
@@ -217,17 +229,17 @@ void TServerLink::OnConnect()
         return;
     FConnected = true;
     FTryConnecting = false;
-    Print(vantor::mtNormal, QStringLiteral("服务器状态良好"));
-    EnableButtons(true);
+    emit Status(vantor::mtNormal, QStringLiteral("服务器状态良好"));
+    emit AccountButtonsEnabled(true);
 }
 
 void TServerLink::OnDisconnect()
 {
-    Print(vantor::mtError, FConnected ? QStringLiteral("服务器连接断开") : QStringLiteral("服务器已关闭"));
+    emit Status(vantor::mtError, FConnected ? QStringLiteral("服务器连接断开") : QStringLiteral("服务器已关闭"));
     FConnected = false;
     FTryConnecting = false;
     FNeedTokenID = true;
-    EnableButtons(false);
+    emit AccountButtonsEnabled(false);
 }
 
 void TServerLink::OnSocketError(QAbstractSocket::SocketError error)
@@ -243,10 +255,10 @@ void TServerLink::OnErrorCode(int code)
 {
     FTryConnecting = false;
     if (code == kErrTimedOut || code == kErrRefused)
-        Print(vantor::mtError, QStringLiteral("无法连接服务器"));
+        emit Status(vantor::mtError, QStringLiteral("无法连接服务器"));
     else if (code != kErrNotSocket)
-        Print(vantor::mtError, QStringLiteral("服务器连接异常"));
-    EnableButtons(false);
+        emit Status(vantor::mtError, QStringLiteral("服务器连接异常"));
+    emit AccountButtonsEnabled(false);
 }
 
 void TServerLink::OnRead()
@@ -275,29 +287,24 @@ void TServerLink::ReadToken()
         Trace(QStringLiteral("令牌数据过长, 丢弃 %1 字节").arg(excess));
         FClientSocket->skip(excess);
     }
-    try {
-        t = t.size() >= 2 ? t.sliced(1, t.size() - 2) : QByteArray();
-        SendFrame(ReplyToken(t));
-        FNeedTokenID = false;
-        Trace(QStringLiteral("已应答服务器令牌"));
-    } catch (const std::exception &e) {
+    t = t.size() >= 2 ? t.sliced(1, t.size() - 2) : QByteArray();
+    const TTokenReply reply = ReplyToken(t);
+    if (!reply.Ok()) {
         // The next data received is taken as the token again.
-        Trace(QStringLiteral("服务器令牌无效: %1").arg(QString::fromUtf8(e.what())));
+        Trace(QStringLiteral("服务器令牌无效: %1").arg(reply.Reason));
+        return;
     }
+    SendFrame(reply.Body);
+    FNeedTokenID = false;
+    Trace(QStringLiteral("已应答服务器令牌"));
 }
 
 void TServerLink::ReadFrames()
 {
     const QByteArray data = FClientSocket->read(kReceiveBufferLimit);
-    FBuffer.Receive(data, [this](const QByteArray &body) {
-        if (!FContext.AccountReply)
-            return;
-        try {
-            FContext.AccountReply(platform::FromAnsi(body));
-        } catch (const std::exception &e) {
-            Trace(QStringLiteral("处理服务器消息失败: %1").arg(QString::fromUtf8(e.what())));
-        }
-    });
+    // A handler may run a nested event loop (a message box); the buffer is consistent before each
+    // body goes out.
+    FBuffer.Receive(data, [this](const QByteArray &body) { emit MessageReceived(platform::FromAnsi(body)); });
 }
 
 } // namespace vantor::net
