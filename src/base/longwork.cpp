@@ -1,6 +1,7 @@
 #include "base/longwork.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 namespace vantor {
 
@@ -71,6 +72,33 @@ void TLongWork::FinishLater(const TWorkResult &result)
                 Finish(result);
         },
         Qt::QueuedConnection);
+}
+
+TFunctionWork::TFunctionWork(TRun run, QObject *parent) : TLongWork(parent), FRun(std::move(run)) {}
+
+TFunctionWork::~TFunctionWork() = default;
+
+std::unique_ptr<TLongWork> TFunctionWork::Call(std::function<void()> call)
+{
+    return std::make_unique<TFunctionWork>([call = std::move(call)](TDone done) {
+        if (call)
+            call();
+        done(TWorkResult::Success());
+    });
+}
+
+void TFunctionWork::Run()
+{
+    const quint64 run = ++FRuns;
+    if (!FRun) {
+        FinishLater(TWorkResult::Success());
+        return;
+    }
+    // The callback may outlive the work (a download's end arriving after its step was dropped).
+    FRun([work = QPointer<TFunctionWork>(this), run](const TWorkResult &result) {
+        if (work && work->FRuns == run && work->IsRunning())
+            work->FinishLater(result);
+    });
 }
 
 TWorkSequence::TWorkSequence(std::vector<TStep> steps, QObject *parent)
