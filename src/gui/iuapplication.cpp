@@ -15,7 +15,11 @@ public:
 
 TApplicationAnchor *AnchorOf(const QWidget *window)
 {
-    return window->findChild<TApplicationAnchor *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QObject *child : window->children()) {
+        if (auto *anchor = dynamic_cast<TApplicationAnchor *>(child))
+            return anchor;
+    }
+    return nullptr;
 }
 } // namespace
 

@@ -138,6 +138,13 @@ public:
     QList<QWidget *> OpenDialogs() const;
     // The real-name dialog while it is open.
     TFrmRealName *RealNameDialog() const;
+    // The account dialogs, made on the first call.
+    TFRMChangePWD *ChangePwd();
+    TFrmNewAccount *NewAccount();
+    TfrmGetBackPwd *GetBackPwd();
+    TFrmPhoneRegAccount *PhoneReg();
+    // Times of the phone-code countdowns (tests).
+    void SetTickClock(TTickClock clock) { FServices.Clock = std::move(clock); }
 
 signals:
     // The game client was started (the launcher ends next).
@@ -149,10 +156,6 @@ private:
     void ShowDefaultAccount();
     void ShowRealName();
     void ResumeAutoConnect();
-    TFRMChangePWD *ChangePwd();
-    TFrmNewAccount *NewAccount();
-    TfrmGetBackPwd *GetBackPwd();
-    TFrmPhoneRegAccount *PhoneReg();
 
     TPresenterServices FServices;
     QPointer<QWidget> FMainWidget;
