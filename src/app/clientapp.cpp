@@ -6,12 +6,9 @@
 #include "base/settings.h"
 #include "catalogue/retrieval.h"
 #include "catalogue/serverinfo.h"
-#include "gui/controls.h"
 #include "gui/gamesetting.h"
 #include "gui/prompter.h"
 #include "gui/serverselect.h"
-#include "gui/servertree.h"
-#include "gui/treeview.h"
 #include "gui/updatebars.h"
 #include "launch/gamestart.h"
 #include "net/gate/serverconnectlist.h"
@@ -23,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 namespace vantor {
 
@@ -66,44 +64,22 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, IuPrompter *prompte
     services.Clock = platform::TickCount;
     services.SettingsFile = FSettingsFile;
     services.AtCheckVer = [this] { return FAtCheckVer; };
-    services.Opened = [this] { QMetaObject::invokeMethod(FStartup, &TStartup::Run, Qt::QueuedConnection); };
-    services.RetryCatalogue = [this] {
-        if (FRetrieval->FailedStage() == TCatalogueRetrieval::TFailedStage::ServerList)
-            FRetrieval->DownLoadSrvList(FServerInfo->Modinfo().ServerLstUrl());
-        else if (FRetrieval->FailedStage() == TCatalogueRetrieval::TFailedStage::ModInfo && !FStartup->RetryCatalogue())
-            FRetrieval->CheckServerInfo(); // a check made outside the start-up is simply made again
+    services.Opened = [this] {
+        // Once, and after the window has had its turn to paint.
+        if (!std::exchange(FStartupBegun, true))
+            QTimer::singleShot(10, FStartup, [this] { FStartup->Start(); });
     };
+    services.Retrieval = FRetrieval;
+    services.ResumeStartup = [this] { return StartupEnd(*FStartup) == TStartupEnd::NoCatalogue && FStartup->Resume(); };
     services.Terminate = [this] { Terminate(); };
     FPresenter = new TMainPresenter(std::move(services), this);
     connect(FMonitor, &TDMKernelMonitor::MonitorEvent, FPresenter, &TMainPresenter::MonitorEvent);
 
-    // A catalogue that could not be had is offered again on the status line.
-    for (auto signal : {&TCatalogueRetrieval::CatalogueChecked, &TCatalogueRetrieval::ServerListFinished})
-        connect(FRetrieval, signal, FPresenter, [this](bool ok) {
-            if (!ok)
-                FPresenter->OfferCatalogueRetry();
-        });
-    FollowCatalogue(
-        *FRetrieval,
-        [this] {
-            TServerTreeView view;
-            view.TreeView = FPresenter->Controls().TreeView;
-            view.EnableAccountButtons = [this](bool on) { FPresenter->EnableAccountButtons(on); };
-            if (QPointer<TuWebBrowser> pane = FPresenter->Controls().WebBrowser)
-                view.OpenWebPane = [pane] {
-                    if (pane)
-                        pane->Navigate(pane->OpenUrl);
-                };
-            return view;
-        },
-        FState);
-
-    FStartup = new TStartup(StartupSteps(Works()), this);
-    connect(FStartup, &TStartup::Replaced, this, &TuClientApp::Terminate);
-    connect(FStartup, &TStartup::Finished, this, [this] {
-        // The tree and the server list take selections from now on.
-        if (std::exchange(FAtCheckVer, false))
-            emit StartupFinished();
+    FStartup = new TWorkSequence(StartupSteps(Works()), this);
+    connect(FStartup, &TLongWork::Finished, this, [this] {
+        if (StartupEnd(*FStartup) == TStartupEnd::Replaced)
+            return Terminate(); // ends while still starting up
+        FAtCheckVer = false; // the tree and the server list take selections from now on
     });
 }
 

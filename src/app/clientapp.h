@@ -43,27 +43,17 @@ public:
     QString SettingsFile() const { return FSettingsFile; }
 
     TMainPresenter &Presenter() { return *FPresenter; }
-    TServerInfo *ServerInfo() const { return FServerInfo.get(); }
     TCatalogueRetrieval *Retrieval() const { return FRetrieval; }
-    QNetworkAccessManager *Network() const { return FNetwork.get(); }
     net::TServerLink *Link() const { return FLink; }
     TAccountClient *Account() const { return FAccount; }
     TPlaySequence *Play() const { return FPlay; }
-    TDMKernelMonitor *Monitor() const { return FMonitor; }
     int MaxClient() const;
     // The running game clients this launcher started (the splash window keeps and reaps them).
     void SetGameProcessList(QStringList *list) { FGameProcesses = list; }
 
-    // The start-up steps; they run once the main window has opened.
-    TStartup &Startup() { return *FStartup; }
-    bool AtCheckVer() const { return FAtCheckVer; }
     // Asks the launcher to end: the message loop ends as soon as it runs.
     void Terminate();
     bool Terminating() const { return FTerminating; }
-
-signals:
-    // The start-up steps have ended (the catalogue check included).
-    void StartupFinished();
 
 private:
     TStartupWorks Works();
@@ -83,7 +73,8 @@ private:
     TMainPresenter *FPresenter = nullptr;
     std::unique_ptr<TSelfUpdate> FSelfUpdate;
     std::unique_ptr<TUpdateFlow> FUpdateFlow;
-    TStartup *FStartup = nullptr;
+    TWorkSequence *FStartup = nullptr;
+    bool FStartupBegun = false;
     QStringList *FGameProcesses = nullptr;
     bool FAtCheckVer = true;
     bool FTerminating = false;

@@ -60,54 +60,16 @@ std::vector<TWorkSequence::TStep> StartupSteps(TStartupWorks works)
     };
 }
 
-TStartup::TStartup(std::vector<TWorkSequence::TStep> steps, QObject *parent) : QObject(parent), FSteps(std::move(steps))
+TStartupEnd StartupEnd(const TWorkSequence &steps)
 {
-}
-
-TStartup::~TStartup() = default;
-
-void TStartup::Run()
-{
-    if (std::exchange(FStarted, true))
-        return;
-    RunFrom(0);
-}
-
-bool TStartup::RetryCatalogue()
-{
-    if (!FRetryable || Running())
-        return false;
-    FRetryable = false;
-    RunFrom(FRetryFrom);
-    return true;
-}
-
-void TStartup::RunFrom(std::size_t first)
-{
-    FFirst = first;
-    if (FSequence) // it may be inside its own Finished
-        FSequence.release()->deleteLater();
-    FSequence = std::make_unique<TWorkSequence>(std::vector<TWorkSequence::TStep>(FSteps.begin() + first, FSteps.end()));
-    connect(FSequence.get(), &TLongWork::Finished, this, &TStartup::OnEnd);
-    FSequence->Start();
-}
-
-void TStartup::OnEnd(const TWorkResult &result)
-{
-    const int at = FSequence->CurrentIndex();
-    const QString step = at >= 0 ? FSequence->Steps()[std::size_t(at)].Name : QString();
-    if (!result.Ok())
-        Trace(QStringLiteral("启动步骤 %1 结束: %2").arg(step, result.Reason));
-    if (!result.Ok() && step == QLatin1String(kSelfUpdateStep)) {
-        emit Replaced();
-        return;
-    }
-    // No package download, self-update, shortcut or file update without a catalogue.
-    if (!result.Ok() && step == QLatin1String(kCatalogueStep)) {
-        FRetryable = true;
-        FRetryFrom = FFirst + std::size_t(at);
-    }
-    emit Finished(result);
+    const int at = steps.CurrentIndex();
+    if (steps.Result().Ok() || at < 0)
+        return TStartupEnd::Done;
+    const QString &step = steps.Steps()[std::size_t(at)].Name;
+    Trace(QStringLiteral("启动步骤 %1 结束: %2").arg(step, steps.Result().Reason));
+    if (step == QLatin1String(kSelfUpdateStep))
+        return TStartupEnd::Replaced;
+    return step == QLatin1String(kCatalogueStep) ? TStartupEnd::NoCatalogue : TStartupEnd::Done;
 }
 
 } // namespace vantor

@@ -9,8 +9,6 @@
 #include "base/values.h"
 #include "install/clientfolder.h"
 
-#include <QObject>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,36 +39,9 @@ struct TStartupWorks {
 
 std::vector<TWorkSequence::TStep> StartupSteps(TStartupWorks works);
 
-// Runs the steps once; after the catalogue step ended them, RetryCatalogue runs them again from there.
-class TStartup : public QObject {
-    Q_OBJECT
-public:
-    explicit TStartup(std::vector<TWorkSequence::TStep> steps, QObject *parent = nullptr);
-    ~TStartup() override;
-
-    // Runs once; later calls do nothing.
-    void Run();
-    // After the catalogue step failed: that step and the rest again. False when there is nothing
-    // to retry (not failed there, or running).
-    bool RetryCatalogue();
-    bool Running() const { return FSequence && FSequence->IsRunning(); }
-
-signals:
-    // Every step ran, or the catalogue step ended the start-up early.
-    void Finished(const vantor::TWorkResult &result);
-    // The self-update fetched a newer launcher: this one ends without finishing the start-up.
-    void Replaced();
-
-private:
-    void RunFrom(std::size_t first);
-    void OnEnd(const TWorkResult &result);
-
-    std::vector<TWorkSequence::TStep> FSteps;
-    std::unique_ptr<TWorkSequence> FSequence;
-    std::size_t FFirst = 0;
-    std::size_t FRetryFrom = 0;
-    bool FStarted = false;
-    bool FRetryable = false;
-};
+// How a run of the steps ended: every step ran; the catalogue could not be had (the start-up ends
+// here, and Resume() takes it on from there); or a newer launcher replaces this one, which ends.
+enum class TStartupEnd { Done, NoCatalogue, Replaced };
+TStartupEnd StartupEnd(const TWorkSequence &steps);
 
 } // namespace vantor

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <utility>
+
 namespace vantor {
 
 TLongWork::TLongWork(QObject *parent) : QObject(parent)
@@ -115,10 +117,20 @@ TWorkSequence::~TWorkSequence()
 
 void TWorkSequence::Run()
 {
-    FStepResults.clear();
-    FIndex = -1;
-    SetProgress(0, static_cast<qint64>(FSteps.size()));
+    const int from = std::exchange(FResumeAt, 0);
+    FStepResults.resize(static_cast<size_t>(from));
+    FIndex = from - 1;
+    SetProgress(from, static_cast<qint64>(FSteps.size()));
     Next();
+}
+
+bool TWorkSequence::Resume()
+{
+    if (IsRunning() || FIndex < 0 || FIndex >= static_cast<int>(FSteps.size()) || State() == TWorkState::Succeeded)
+        return false;
+    FResumeAt = FIndex;
+    Start();
+    return true;
 }
 
 void TWorkSequence::StopWork()

@@ -116,6 +116,11 @@ public:
     explicit TWorkSequence(std::vector<TStep> steps, QObject *parent = nullptr);
     ~TWorkSequence() override;
 
+    // Starts again at the step that ended the sequence (one that failed or was aborted), keeping
+    // the results of the steps before it. False, and nothing starts, when the sequence runs, has
+    // not run, or ran to its end.
+    bool Resume();
+
     // The step that runs, or the one that ended the sequence; -1 before the first.
     int CurrentIndex() const { return FIndex; }
     const std::vector<TStep> &Steps() const { return FSteps; }
@@ -138,6 +143,7 @@ private:
     std::vector<TWorkResult> FStepResults;
     std::unique_ptr<TLongWork> FCurrent;
     int FIndex = -1;
+    int FResumeAt = 0;
 };
 
 } // namespace vantor

@@ -3,6 +3,7 @@
 #include "account/accountclient.h"
 #include "base/monitor.h"
 #include "base/trace.h"
+#include "catalogue/retrieval.h"
 #include "catalogue/serverinfo.h"
 #include "gui/accountreplies.h"
 #include "gui/changepwd.h"
@@ -16,6 +17,7 @@
 #include "gui/prompter.h"
 #include "gui/realname.h"
 #include "gui/serverselect.h"
+#include "gui/servertree.h"
 #include "gui/treeview.h"
 #include "gui/updatebars.h"
 #include "gui/upgradedisplay.h"
@@ -51,6 +53,27 @@ TMainPresenter::TMainPresenter(TPresenterServices services, QObject *parent)
     FPhoneTickCount = FServices.Clock();
     if (FServices.Play)
         connect(FServices.Play, &TPlaySequence::Ended, this, &TMainPresenter::ShowPlayOutcome);
+    if (TCatalogueRetrieval *retrieval = FServices.Retrieval) {
+        for (auto signal : {&TCatalogueRetrieval::CatalogueChecked, &TCatalogueRetrieval::ServerListFinished})
+            connect(retrieval, signal, this, [this](bool ok) {
+                if (!ok)
+                    OfferCatalogueRetry();
+            });
+        FollowCatalogue(
+            *retrieval,
+            [this] {
+                TServerTreeView view;
+                view.TreeView = FControls.TreeView;
+                view.EnableAccountButtons = [this](bool on) { EnableAccountButtons(on); };
+                if (QPointer<TuWebBrowser> pane = FControls.WebBrowser)
+                    view.OpenWebPane = [pane] {
+                        if (pane)
+                            pane->Navigate(pane->OpenUrl);
+                    };
+                return view;
+            },
+            *FServices.State);
+    }
 }
 
 TMainPresenter::~TMainPresenter()
@@ -163,8 +186,19 @@ void TMainPresenter::RetryCatalogue()
         return;
     DisarmCatalogueRetry();
     Trace(QStringLiteral("重新获取服务器列表"));
-    if (FServices.RetryCatalogue)
-        FServices.RetryCatalogue();
+    TCatalogueRetrieval &retrieval = *FServices.Retrieval;
+    switch (retrieval.FailedStage()) {
+    case TCatalogueRetrieval::TFailedStage::ModInfo:
+        // A check made outside the start-up is simply made again.
+        if (!FServices.ResumeStartup || !FServices.ResumeStartup())
+            retrieval.CheckServerInfo();
+        break;
+    case TCatalogueRetrieval::TFailedStage::ServerList:
+        retrieval.DownLoadSrvList(FServices.ServerInfo->Modinfo().ServerLstUrl());
+        break;
+    case TCatalogueRetrieval::TFailedStage::None:
+        break;
+    }
 }
 
 void TMainPresenter::EnableAccountButtons(bool enabled)

@@ -28,6 +28,7 @@ namespace vantor {
 class IuPrompter;
 class TAccountClient;
 class TServerInfo;
+class TCatalogueRetrieval;
 class TuInfLable;
 class TFRMChangePWD;
 class TFrmSetting;
@@ -61,8 +62,12 @@ struct TPresenterServices {
     std::function<bool()> AtCheckVer;
     // The main window is built and opened: the start-up may begin.
     std::function<void()> Opened;
-    // The catalogue is fetched again (after the player clicked the failure on the status line).
-    std::function<void()> RetryCatalogue;
+    // Followed from the start: it fills the server tree, and a catalogue that could not be had is
+    // offered again on the status line.
+    TCatalogueRetrieval *Retrieval = nullptr;
+    // After the catalogue ended the start-up: the start-up goes on from there (false: it did not
+    // end there).
+    std::function<bool()> ResumeStartup;
     // The launcher ends.
     std::function<void()> Terminate;
 };

@@ -70,13 +70,12 @@ protected:
         item->SetDownType(type);
         item->SetEnable(true);
     }
-    // Runs until the start-up has finished or the launcher was replaced.
-    void WaitForEnd(TStartup &startup, QSignalSpy &finished, QSignalSpy &replaced)
+    // Runs the steps to their end.
+    static void WaitForEnd(TWorkSequence &steps)
     {
-        const int before = int(finished.size() + replaced.size());
-        for (int i = 0; i < 6000 && finished.size() + replaced.size() == before; ++i)
+        QSignalSpy finished(&steps, &TLongWork::Finished);
+        for (int i = 0; i < 6000 && steps.IsRunning(); ++i)
             finished.wait(10);
-        (void)startup;
     }
 
     QString Shortcut() const { return works_.DesktopFolder + QStringLiteral("/Vantor.desktop"); }
@@ -98,13 +97,12 @@ TEST_F(StartupStepsTest, FirstStartElsewhereRunsEveryStepInOrderOnce)
     AddItem(QStringLiteral("Key.dll"), dtSystem);
     AddItem(QStringLiteral("Bg.jpg"), dtBackground);
     info_.SetEnabledMini(true);
-    TStartup startup(StartupSteps(works_));
-    QSignalSpy finished(&startup, &TStartup::Finished), replaced(&startup, &TStartup::Replaced);
-    startup.Run();
-    startup.Run();
-    WaitForEnd(startup, finished, replaced);
-    ASSERT_EQ(finished.size(), 1);
-    EXPECT_TRUE(finished.first().first().value<TWorkResult>().Ok());
+    TWorkSequence startup(StartupSteps(works_));
+    startup.Start();
+    startup.Start(); // running: nothing more
+    WaitForEnd(startup);
+    EXPECT_TRUE(startup.Result().Ok());
+    EXPECT_EQ(StartupEnd(startup), TStartupEnd::Done);
     EXPECT_EQ(steps_, (QStringList{"LoadResolutions", "CheckCatalogue", "RunPackage", "SelfUpdate", "UpdateSysFiles",
                                    "UpdateBgFiles", "SetMiniTimer(1)", "MonitorOn"}));
     // The folder of channel 7 beside the launcher, remembered, with the launcher copy in it.
@@ -116,45 +114,39 @@ TEST_F(StartupStepsTest, FirstStartElsewhereRunsEveryStepInOrderOnce)
     EXPECT_EQ(remembered, client);
     EXPECT_EQ(testutil::ReadFile(client + QStringLiteral("Vantor.exe")), "the running launcher");
     EXPECT_TRUE(testutil::ReadFile(Shortcut()).contains("GameClient7/Vantor.exe"));
-    EXPECT_FALSE(startup.RetryCatalogue()) << "nothing to retry after a whole run";
+    EXPECT_FALSE(startup.Resume()) << "nothing to take on after a whole run";
 }
 
 TEST_F(StartupStepsTest, FailedCatalogueEndsEarlyAndTheRetryGoesOnFromThere)
 {
     catalogueOk_ = false;
-    TStartup startup(StartupSteps(works_));
-    QSignalSpy finished(&startup, &TStartup::Finished), replaced(&startup, &TStartup::Replaced);
-    startup.Run();
-    WaitForEnd(startup, finished, replaced);
-    ASSERT_EQ(finished.size(), 1);
-    EXPECT_FALSE(finished.last().first().value<TWorkResult>().Ok());
+    TWorkSequence startup(StartupSteps(works_));
+    startup.Start();
+    WaitForEnd(startup);
+    EXPECT_EQ(StartupEnd(startup), TStartupEnd::NoCatalogue);
     EXPECT_EQ(steps_, (QStringList{"LoadResolutions", "CheckCatalogue"}));
     EXPECT_FALSE(QFileInfo::exists(Shortcut())) << "no shortcut without a catalogue";
 
     steps_.clear();
     catalogueOk_ = true;
-    ASSERT_TRUE(startup.RetryCatalogue());
-    EXPECT_FALSE(startup.RetryCatalogue()) << "one check at a time";
-    WaitForEnd(startup, finished, replaced);
-    ASSERT_EQ(finished.size(), 2);
-    EXPECT_TRUE(finished.last().first().value<TWorkResult>().Ok());
+    ASSERT_TRUE(startup.Resume());
+    EXPECT_FALSE(startup.Resume()) << "one check at a time";
+    WaitForEnd(startup);
+    EXPECT_EQ(StartupEnd(startup), TStartupEnd::Done);
     EXPECT_EQ(steps_, (QStringList{"CheckCatalogue", "RunPackage", "SelfUpdate", "SetMiniTimer(0)", "MonitorOn"}));
     EXPECT_TRUE(QFileInfo::exists(Shortcut()));
-    EXPECT_FALSE(startup.RetryCatalogue()) << "once it has succeeded there is nothing to retry";
+    EXPECT_FALSE(startup.Resume()) << "once it has succeeded there is nothing to retry";
 }
 
 TEST_F(StartupStepsTest, ReplacedLauncherEndsWithoutFinishing)
 {
     replaced_ = true;
-    TStartup startup(StartupSteps(works_));
-    QSignalSpy finished(&startup, &TStartup::Finished), replaced(&startup, &TStartup::Replaced);
-    startup.Run();
-    WaitForEnd(startup, finished, replaced);
-    EXPECT_EQ(replaced.size(), 1);
-    EXPECT_EQ(finished.size(), 0);
+    TWorkSequence startup(StartupSteps(works_));
+    startup.Start();
+    WaitForEnd(startup);
+    EXPECT_EQ(StartupEnd(startup), TStartupEnd::Replaced);
     EXPECT_EQ(steps_.last(), QStringLiteral("SelfUpdate"));
     EXPECT_FALSE(QFileInfo::exists(Shortcut()));
-    EXPECT_FALSE(startup.RetryCatalogue());
 }
 
 TEST_F(StartupStepsTest, ADownloadingStepHoldsTheRestUntilItsEnd)
@@ -163,9 +155,9 @@ TEST_F(StartupStepsTest, ADownloadingStepHoldsTheRestUntilItsEnd)
     TStartupWorks works = works_;
     TWorkMaker self = works.SelfUpdate;
     works.SelfUpdate = [this, self] { return holdNext_ = true, self(); };
-    TStartup startup(StartupSteps(works));
-    QSignalSpy finished(&startup, &TStartup::Finished), replaced(&startup, &TStartup::Replaced);
-    startup.Run();
+    TWorkSequence startup(StartupSteps(works));
+    QSignalSpy finished(&startup, &TLongWork::Finished);
+    startup.Start();
     for (int i = 0; i < 6000 && !held_; ++i)
         finished.wait(10);
     ASSERT_TRUE(held_);
@@ -174,7 +166,7 @@ TEST_F(StartupStepsTest, ADownloadingStepHoldsTheRestUntilItsEnd)
     EXPECT_FALSE(QFileInfo::exists(Shortcut())) << "not while the launcher may still be replaced";
     held_();
     held_(); // an end reported twice moves it on once
-    WaitForEnd(startup, finished, replaced);
+    WaitForEnd(startup);
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(steps_.count(QStringLiteral("MonitorOn")), 1);
 }
@@ -187,10 +179,9 @@ TEST_F(StartupStepsTest, StartedInsideTheClientCopiesNothingAndKeepsTheRegistry)
     testutil::WriteFile(client + QStringLiteral("libcocos2d.dll"), "dll");
     testutil::WriteFile(client + QStringLiteral("start.bin"), "launcher");
     works_.Install.OwnPath = client + QStringLiteral("start.bin");
-    TStartup startup(StartupSteps(works_));
-    QSignalSpy finished(&startup, &TStartup::Finished), replaced(&startup, &TStartup::Replaced);
-    startup.Run();
-    WaitForEnd(startup, finished, replaced);
+    TWorkSequence startup(StartupSteps(works_));
+    startup.Start();
+    WaitForEnd(startup);
     EXPECT_EQ(state_.ClientPath, client);
     EXPECT_FALSE(QFileInfo::exists(client + QStringLiteral("Vantor.exe")));
     EXPECT_FALSE(QFileInfo::exists(works_.Install.RegistryFile));
