@@ -1,6 +1,6 @@
 // vantor-launcher: process entry. Takes no command-line arguments of its own.
 #include "app/startup.h"
-#include "app/translations.h"
+#include "gui/translations.h"
 #include "base/trace.h"
 #include "format/versionnote.h"
 #include "gui/webpaneloader.h"

@@ -11,15 +11,9 @@ namespace vantor {
 // Runs the launcher in `app` until it ends; returns the process exit code.
 int RunLauncher(QApplication &app);
 
-// "Tell the application to terminate": the message loop ends as soon as it runs.
-// Safe before the application object exists (start-up checks TerminateRequested()).
-void RequestTerminate();
-bool TerminateRequested();
-void ClearTerminateRequest(); // tests
-
-// The first start-up step: the archive layer (zip and RAR readers) must work, or the launcher
-// says that it is damaged and is told to terminate. `check` and `show` replace the real check and
-// message box (tests). Returns whether the layer works.
+// The archive layer (zip and RAR readers) must work, or the launcher says that it is damaged and
+// ends once its windows are up. `check` and `show` replace the real check and message box (tests).
+// Returns whether the layer works.
 using TArchiveCheckFn = std::function<bool(QString *why)>;
 using TStartupMessageFn = std::function<void(const QString &caption, const QString &text)>;
 bool CheckArchiveLayerAtStart(const TArchiveCheckFn &check = {}, const TStartupMessageFn &show = {});

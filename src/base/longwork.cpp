@@ -1,6 +1,9 @@
 #include "base/longwork.h"
 
 #include <QMetaObject>
+#include <QPointer>
+
+#include <utility>
 
 namespace vantor {
 
@@ -73,6 +76,33 @@ void TLongWork::FinishLater(const TWorkResult &result)
         Qt::QueuedConnection);
 }
 
+TFunctionWork::TFunctionWork(TRun run, QObject *parent) : TLongWork(parent), FRun(std::move(run)) {}
+
+TFunctionWork::~TFunctionWork() = default;
+
+std::unique_ptr<TLongWork> TFunctionWork::Call(std::function<void()> call)
+{
+    return std::make_unique<TFunctionWork>([call = std::move(call)](TDone done) {
+        if (call)
+            call();
+        done(TWorkResult::Success());
+    });
+}
+
+void TFunctionWork::Run()
+{
+    const quint64 run = ++FRuns;
+    if (!FRun) {
+        FinishLater(TWorkResult::Success());
+        return;
+    }
+    // The callback may outlive the work (a download's end arriving after its step was dropped).
+    FRun([work = QPointer<TFunctionWork>(this), run](const TWorkResult &result) {
+        if (work && work->FRuns == run && work->IsRunning())
+            work->FinishLater(result);
+    });
+}
+
 TWorkSequence::TWorkSequence(std::vector<TStep> steps, QObject *parent)
     : TLongWork(parent), FSteps(std::move(steps))
 {
@@ -87,10 +117,20 @@ TWorkSequence::~TWorkSequence()
 
 void TWorkSequence::Run()
 {
-    FStepResults.clear();
-    FIndex = -1;
-    SetProgress(0, static_cast<qint64>(FSteps.size()));
+    const int from = std::exchange(FResumeAt, 0);
+    FStepResults.resize(static_cast<size_t>(from));
+    FIndex = from - 1;
+    SetProgress(from, static_cast<qint64>(FSteps.size()));
     Next();
+}
+
+bool TWorkSequence::Resume()
+{
+    if (IsRunning() || FIndex < 0 || FIndex >= static_cast<int>(FSteps.size()) || State() == TWorkState::Succeeded)
+        return false;
+    FResumeAt = FIndex;
+    Start();
+    return true;
 }
 
 void TWorkSequence::StopWork()

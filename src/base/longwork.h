@@ -77,6 +77,29 @@ private:
     quint64 FRun = 0; // counts starts, so a late FinishLater of an earlier run is dropped
 };
 
+// Work given as a function, for a step that is one call or that ends through a callback: `run`
+// starts it and hands `done` the result once it is over, from inside `run` or later. Only the first
+// `done` of a run counts; one from a run that was aborted or restarted is dropped.
+class TFunctionWork : public TLongWork {
+    Q_OBJECT
+public:
+    using TDone = std::function<void(const TWorkResult &result)>;
+    using TRun = std::function<void(TDone done)>;
+
+    explicit TFunctionWork(TRun run, QObject *parent = nullptr);
+    ~TFunctionWork() override;
+
+    // Work that is the one call `call`, succeeded once it returns.
+    static std::unique_ptr<TLongWork> Call(std::function<void()> call);
+
+protected:
+    void Run() override;
+
+private:
+    TRun FRun;
+    quint64 FRuns = 0;
+};
+
 // Work made of steps run one after the other. A step that fails ends the sequence with its result
 // unless the step is marked as one that may fail, in which case the next step runs. Aborting the
 // sequence aborts the step that runs. Steps are made when their turn comes, so a step can use what
@@ -92,6 +115,11 @@ public:
 
     explicit TWorkSequence(std::vector<TStep> steps, QObject *parent = nullptr);
     ~TWorkSequence() override;
+
+    // Starts again at the step that ended the sequence (one that failed or was aborted), keeping
+    // the results of the steps before it. False, and nothing starts, when the sequence runs, has
+    // not run, or ran to its end.
+    bool Resume();
 
     // The step that runs, or the one that ended the sequence; -1 before the first.
     int CurrentIndex() const { return FIndex; }
@@ -115,6 +143,7 @@ private:
     std::vector<TWorkResult> FStepResults;
     std::unique_ptr<TLongWork> FCurrent;
     int FIndex = -1;
+    int FResumeAt = 0;
 };
 
 } // namespace vantor

@@ -21,9 +21,9 @@ constexpr char kHintProperty[] = "vantorSkinHint";
 
 // Runs one controller call from a click. A failure inside the controller must not unwind through
 // Qt's event delivery: it is traced and the click ends there.
-template <typename Call> void CallApplication(const char *what, Call call)
+template <typename Call> void CallApplication(const QWidget *control, const char *what, Call call)
 {
-    IuApplication *app = SkinApplication();
+    IuApplication *app = ApplicationOf(control);
     if (!app)
         return;
     try {
@@ -153,14 +153,14 @@ void TuURLButton::Click()
     // Disabled for exactly the duration of the call.
     setEnabled(false);
     const QString url = URL;
-    CallApplication("OpenURL", [&](IuApplication *app) { app->OpenURL(url); });
+    CallApplication(this, "OpenURL", [&](IuApplication *app) { app->OpenURL(url); });
     setEnabled(true);
 }
 
 void TuStartBtton::Click()
 {
     setEnabled(false);
-    CallApplication("StartGame", [](IuApplication *app) { app->StartGame(); });
+    CallApplication(this, "StartGame", [](IuApplication *app) { app->StartGame(); });
     setEnabled(true);
 }
 
@@ -175,39 +175,39 @@ void TuMinimizeButton::Click()
 
 void TuCloseButton::Click()
 {
-    if (SkinApplication())
-        CallApplication("CloseLauncher", [](IuApplication *app) { app->CloseLauncher(); });
+    if (ApplicationOf(this))
+        CallApplication(this, "CloseLauncher", [](IuApplication *app) { app->CloseLauncher(); });
     else if (window() != this)
         window()->close();
 }
 
 void TuConfigButton::Click()
 {
-    CallApplication("ShowSetting", [](IuApplication *app) { app->ShowSetting(); });
+    CallApplication(this, "ShowSetting", [](IuApplication *app) { app->ShowSetting(); });
 }
 void TuRegisterButton::Click()
 {
-    CallApplication("ShowNewAccount", [](IuApplication *app) { app->ShowNewAccount(); });
+    CallApplication(this, "ShowNewAccount", [](IuApplication *app) { app->ShowNewAccount(); });
 }
 void TuChangePassButton::Click()
 {
-    CallApplication("ShowChangePassword", [](IuApplication *app) { app->ShowChangePassword(); });
+    CallApplication(this, "ShowChangePassword", [](IuApplication *app) { app->ShowChangePassword(); });
 }
 void TuGetBackPassButton::Click()
 {
-    CallApplication("ShowGetBackPassword", [](IuApplication *app) { app->ShowGetBackPassword(); });
+    CallApplication(this, "ShowGetBackPassword", [](IuApplication *app) { app->ShowGetBackPassword(); });
 }
 void TuRepairButton::Click()
 {
-    CallApplication("RepairClient", [](IuApplication *app) { app->RepairClient(); });
+    CallApplication(this, "RepairClient", [](IuApplication *app) { app->RepairClient(); });
 }
 void TuResolutionButton::Click()
 {
-    CallApplication("ToggleResolutionList", [](IuApplication *app) { app->ToggleResolutionList(); });
+    CallApplication(this, "ToggleResolutionList", [](IuApplication *app) { app->ToggleResolutionList(); });
 }
 void TuPhoneRepairButton::Click()
 {
-    CallApplication("ShowPhoneRegister", [](IuApplication *app) { app->ShowPhoneRegister(); });
+    CallApplication(this, "ShowPhoneRegister", [](IuApplication *app) { app->ShowPhoneRegister(); });
 }
 
 TCheckImageButton::TCheckImageButton(QWidget *parent) : TuShapeButton(parent)
@@ -265,7 +265,7 @@ void TLoginExchange::Click()
 {
     // The switch flips first: SetLoginPasswd reads the new state.
     SetCheck(!Check());
-    CallApplication("SetLoginPasswd", [](IuApplication *app) { app->SetLoginPasswd(); });
+    CallApplication(this, "SetLoginPasswd", [](IuApplication *app) { app->SetLoginPasswd(); });
 }
 
 // ---- progress bars -----------------------------------------------------------------------------

@@ -1,34 +1,50 @@
 #include "gui/iuapplication.h"
 
+#include <QObject>
+#include <QWidget>
+
 namespace vantor {
 
 namespace {
-// Never destroyed by the process's exit: only ReleaseSkinApplication() ends the controller. A
-// library that calls exit() while the message loop runs (Chromium does when it refuses to start)
-// would otherwise destroy the controller under its live windows and threads, after the statics it
-// uses have gone, and corrupt the heap.
-std::shared_ptr<IuApplication> &Application()
+// Rides on the window as a child object, so the reference goes with the window.
+class TApplicationAnchor : public QObject {
+public:
+    TApplicationAnchor(QWidget *window, IuApplication *app) : QObject(window), App(app) {}
+    IuApplication *App;
+};
+
+TApplicationAnchor *AnchorOf(const QWidget *window)
 {
-    static auto *application = new std::shared_ptr<IuApplication>;
-    return *application;
+    for (QObject *child : window->children()) {
+        if (auto *anchor = dynamic_cast<TApplicationAnchor *>(child))
+            return anchor;
+    }
+    return nullptr;
 }
 } // namespace
 
-void SetSkinApplication(std::shared_ptr<IuApplication> app)
+void SetWindowApplication(QWidget *window, IuApplication *app)
 {
-    Application() = std::move(app);
+    if (!window)
+        return;
+    TApplicationAnchor *anchor = AnchorOf(window);
+    if (!app) {
+        delete anchor;
+        return;
+    }
+    if (anchor)
+        anchor->App = app;
+    else
+        new TApplicationAnchor(window, app);
 }
 
-IuApplication *SkinApplication()
+IuApplication *ApplicationOf(const QWidget *control)
 {
-    return Application().get();
-}
-
-void ReleaseSkinApplication()
-{
-    // Move out first so a destructor that asks for the reference already sees it empty.
-    std::shared_ptr<IuApplication> last = std::move(Application());
-    last.reset();
+    for (const QWidget *w = control; w; w = w->parentWidget()) {
+        if (TApplicationAnchor *anchor = AnchorOf(w))
+            return anchor->App;
+    }
+    return nullptr;
 }
 
 } // namespace vantor

@@ -1,16 +1,16 @@
 #pragma once
-// The interface through which the skin controls reach the application controller, the process-wide
-// skin application reference, and the host interface the main window hands its bound controls to.
+// The interface through which the skin controls reach the application, the window's reference to
+// it, and the host interface the main window hands its bound controls to.
 //
-// The controller (above this library) implements both IuApplication and IuMainFormHost. The skin
-// application reference is the only owning reference to the controller: ReleaseSkinApplication()
-// at process end destroys it.
+// The main window's presenter implements both IuApplication and IuMainFormHost; the controller that
+// owns it lives in `main`, so nothing the process does on its way out (an exit() from a library
+// among them) destroys it under its live windows.
 #include <QPoint>
 #include <QString>
 
-#include <memory>
 
 class QTreeWidgetItem;
+class QWidget;
 
 namespace vantor {
 
@@ -47,13 +47,11 @@ public:
     virtual void SetLoginPasswd() = 0;                // TLoginExchange, after it flipped Check
 };
 
-// The process-wide skin application reference. Controls test it before every call; an empty
-// reference makes their clicks do nothing (TuCloseButton then closes its window instead).
-void SetSkinApplication(std::shared_ptr<IuApplication> app);
-IuApplication *SkinApplication();
-// Drops the reference; when it was the last one the controller is destroyed here, and only here
-// (an exit() from elsewhere leaves it alone).
-void ReleaseSkinApplication();
+// The application a window's controls call, kept with the window (not owned; null forgets it).
+void SetWindowApplication(QWidget *window, IuApplication *app);
+// The application of the control's window or of the nearest window above it that has one. Controls
+// ask before every call; none makes their clicks do nothing (TuCloseButton then closes its window).
+IuApplication *ApplicationOf(const QWidget *control);
 
 // What the main window found in its skin, by exact class, in component order (the last control of
 // a class wins). Pointers stay owned by the main window; any of them may be null when the skin has

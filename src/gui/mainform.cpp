@@ -424,6 +424,7 @@ void TMainForm::BindControls()
     host_->AttachMainForm(this, bound_);
     // The login mode and the phone button follow the switch's state from the skin.
     if (auto app = dynamic_cast<IuApplication *>(host_)) {
+        SetWindowApplication(this, app);
         for (std::size_t i = 0; i < exchanges.size(); ++i)
             app->SetLoginPasswd();
     }

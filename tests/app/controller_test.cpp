@@ -1,5 +1,4 @@
 #include "app/clientapp.h"
-#include "app/startup.h"
 #include "base/settings.h"
 #include "base/trace.h"
 #include "catalogue/retrieval.h"
@@ -7,8 +6,11 @@
 #include "common/testutil.h"
 #include "gui/controls.h"
 #include "gui/mainform.h"
+#include "gui/newaccount.h"
+#include "gui/prompter.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -34,6 +36,28 @@ TEST(DialogPlacement, CentresWithTruncationAndMayStickOut)
         EXPECT_EQ(DialogPosition(c.main, c.dialog), c.expected);
 }
 
+// Answers every question with `answer` and keeps what was asked and told.
+class TRecordingPrompter : public IuPrompter {
+public:
+    bool answer = false;
+    QStringList asked;
+    QStringList told;
+    bool Ask(QWidget *, const QString &caption, const QString &text) override
+    {
+        asked << caption + QLatin1Char('|') + text;
+        return answer;
+    }
+    bool Confirm(QWidget *, const QString &caption, const QString &text) override
+    {
+        asked << caption + QLatin1Char('|') + text;
+        return answer;
+    }
+    void Tell(QWidget *, QMessageBox::Icon icon, const QString &caption, const QString &text) override
+    {
+        told << QStringLiteral("%1|%2|%3").arg(int(icon)).arg(caption, text);
+    }
+};
+
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,19 +65,20 @@ protected:
         qputenv("TMPDIR", tmp.path().toLocal8Bit());
         qputenv("XDG_CACHE_HOME", tmp.filePath(QStringLiteral("cache")).toLocal8Bit());
         record.sTitle = QStringLiteral("controller-test");
-        app = std::make_unique<TuClientApp>(record);
-        app->SetMainWidget(&form);
+        app = std::make_unique<TuClientApp>(record, &prompter);
+        presenter().SetMainWidget(&form);
     }
     void TearDown() override
     {
         app.reset();
-        ClearTerminateRequest();
         qunsetenv("TMPDIR");
         qputenv("XDG_CACHE_HOME", savedCache);
     }
+    TMainPresenter &presenter() { return app->Presenter(); }
     QTemporaryDir tmp;
     const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
     TExecutableStructure record;
+    TRecordingPrompter prompter;
     QWidget form;
     std::unique_ptr<TuClientApp> app;
 };
@@ -64,21 +89,21 @@ TEST_F(ControllerTest, StatusLabelsShowTheLatestMessageInItsColour)
     auto *b = new TuInfLable(&form);
     auto *plain = new TuLable(&form);
     plain->setText(QStringLiteral("skin caption"));
-    app->Print(mtNormal, QStringLiteral("正在连接服务器"));
-    app->MonitorEvent(10016);
+    presenter().Print(mtNormal, QStringLiteral("正在连接服务器"));
+    presenter().MonitorEvent(10016);
     for (TuInfLable *l : {a, b}) {
         EXPECT_EQ(l->text(), QStringLiteral("发现系统速度不正常，请勿使用加速软件"));
         EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0)) << "status colour";
     }
-    app->Print(mtNormal, QStringLiteral("正在连接服务器"));
-    app->MonitorEvent(12345); // ignored
+    presenter().Print(mtNormal, QStringLiteral("正在连接服务器"));
+    presenter().MonitorEvent(12345); // ignored
     EXPECT_EQ(a->text(), QStringLiteral("正在连接服务器"));
-    app->Print(mtWarning, QStringLiteral("w"));
+    presenter().Print(mtWarning, QStringLiteral("w"));
     EXPECT_EQ(b->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0));
     EXPECT_EQ(plain->text(), QStringLiteral("skin caption"));
 
-    TuClientApp noWindow(record);
-    noWindow.Print(mtError, QStringLiteral("nothing to show")); // no main window: no effect, no error
+    TuClientApp noWindow(record, &prompter);
+    noWindow.Presenter().Print(mtError, QStringLiteral("nothing to show")); // no main window: no effect, no error
 }
 
 TEST_F(ControllerTest, AccountButtonsByExactClass)
@@ -88,37 +113,29 @@ TEST_F(ControllerTest, AccountButtonsByExactClass)
     auto *pass = new TuChangePassButton(&form);
     auto *back = new TuGetBackPassButton(&form);
     auto *other = new TuImageButton(&form);
-    app->EnableAccountButtons(false);
+    presenter().EnableAccountButtons(false);
     for (QWidget *w : std::initializer_list<QWidget *>{start, reg, pass, back})
         EXPECT_FALSE(w->isEnabled());
     EXPECT_TRUE(other->isEnabled());
-    app->EnableAccountButtons(true);
+    presenter().EnableAccountButtons(true);
     EXPECT_TRUE(start->isEnabled());
 }
 
 TEST_F(ControllerTest, CloseLauncherOnlyOnYes)
 {
-    int asked = 0;
-    bool answer = false;
-    app->SetAsk([&](QWidget *, const QString &caption, const QString &text) {
-        ++asked;
-        EXPECT_EQ(caption, QStringLiteral("controller-test"));
-        EXPECT_EQ(text, QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？"));
-        return answer;
-    });
-    app->CloseLauncher();
-    EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(TerminateRequested());
-    answer = true;
-    app->CloseLauncher();
-    EXPECT_TRUE(TerminateRequested());
+    presenter().CloseLauncher();
+    EXPECT_EQ(prompter.asked, QStringList{"controller-test|关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？"});
+    EXPECT_FALSE(app->Terminating());
+    prompter.answer = true;
+    presenter().CloseLauncher();
+    EXPECT_TRUE(app->Terminating());
 }
 
 TEST_F(ControllerTest, DestructionSavesTheSettings)
 {
     app->State().Login.DefaultAccount = QStringLiteral("玩家甲");
     app->State().Display.ResolutionIndex = 3;
-    const QString file = app->GetSettingsFileName();
+    const QString file = app->SettingsFile();
     EXPECT_TRUE(file.startsWith(tmp.path()));
     app.reset();
     TAppState read;
@@ -129,17 +146,19 @@ TEST_F(ControllerTest, DestructionSavesTheSettings)
 
 TEST_F(ControllerTest, ControlsAreForgottenWhenTheMainWindowGoes)
 {
-    auto *main = new TMainForm(app.get(), nullptr, &app->State());
+    auto *main = new TMainForm(&presenter(), nullptr, &app->State());
     main->LoadFromSkinStream(QByteArrayView()); // no skin: the design-time window
     TBoundControls controls;
     controls.StartBtton = new TuStartBtton(main);
-    app->AttachMainForm(main, controls);
-    EXPECT_EQ(app->MainForm(), main);
+    presenter().AttachMainForm(main, controls);
+    EXPECT_EQ(presenter().MainForm(), main);
+    presenter().ShowPhoneRegister(); // a dialog of the window
     delete main;
-    EXPECT_EQ(app->MainForm(), nullptr);
-    EXPECT_EQ(app->Controls().StartBtton, nullptr);
-    app->Print(mtError, QStringLiteral("after the window")); // no effect, no crash
-    app->EnableAccountButtons(true);
+    EXPECT_EQ(presenter().MainForm(), nullptr);
+    EXPECT_EQ(presenter().Controls().StartBtton, nullptr);
+    presenter().Print(mtError, QStringLiteral("after the window")); // no effect, no crash
+    presenter().EnableAccountButtons(true);
+    presenter().StartGame();
 }
 
 namespace {
@@ -195,7 +214,7 @@ TEST_F(ControllerTest, OpenUrlHandsAnySchemeToTheDesktopButNoLocalFileOrPath)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address);
         desktop.opened.clear();
-        app->OpenURL(QString::fromUtf8(c.address));
+        presenter().OpenURL(QString::fromUtf8(c.address));
         if (c.opened) {
             ASSERT_EQ(desktop.opened.size(), 1);
             EXPECT_EQ(desktop.opened.first(), QUrl(QString::fromUtf8(c.opened)));
@@ -228,8 +247,8 @@ TEST_F(ControllerTest, FailedCatalogueIsRetriedByAClickOnTheStatusLine)
     ASSERT_TRUE(sim.Start({}, &error)) << error.toStdString();
     ASSERT_TRUE(sim.SetFault(QStringLiteral("/modinfo.json"), {{"status", 404}}));
     record.ServerListURL = sim.Url(QStringLiteral("/modinfo.json"));
-    app = std::make_unique<TuClientApp>(record);
-    app->SetMainWidget(&form);
+    app = std::make_unique<TuClientApp>(record, &prompter);
+    presenter().SetMainWidget(&form);
     auto *label = new TuInfLable(&form);
     label->resize(300, 20);
 
@@ -239,15 +258,73 @@ TEST_F(ControllerTest, FailedCatalogueIsRetriedByAClickOnTheStatusLine)
     EXPECT_FALSE(checked.last().first().toBool());
     EXPECT_EQ(label->text(), QStringLiteral("获取登陆器列表失败... (地址不存在 (HTTP 404)) 点击此处重试"));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
-    EXPECT_TRUE(app->CatalogueRetryOffered());
+    EXPECT_TRUE(presenter().CatalogueRetryOffered());
     EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
 
     ASSERT_TRUE(sim.Reset());
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(checked.wait(60000));
     EXPECT_TRUE(checked.last().first().toBool());
-    EXPECT_FALSE(app->CatalogueRetryOffered());
+    EXPECT_FALSE(presenter().CatalogueRetryOffered());
     EXPECT_NE(label->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_FALSE(label->text().contains(QStringLiteral("失败"))) << label->text().toStdString();
     EXPECT_EQ(sim.HitsOf(QStringLiteral("/modinfo.json")), 1) << "counted since the reset";
+}
+
+// The dialogs cost nothing before the window has painted: each is made on its first use, placed
+// on the main window, and made once.
+TEST_F(ControllerTest, DialogsAreMadeOnFirstUseAndPlacedOnTheWindow)
+{
+    form.setGeometry(100, 100, 867, 461);
+    EXPECT_TRUE(form.findChildren<QDialog *>().isEmpty());
+    EXPECT_EQ(presenter().OpenDialogs(), (QList<QWidget *>{nullptr, nullptr, nullptr}));
+    presenter().ShowNewAccount();
+    presenter().ShowPhoneRegister();
+    presenter().ShowNewAccount();
+    const QList<QDialog *> made = form.findChildren<QDialog *>();
+    EXPECT_EQ(made.size(), 2);
+    QDialog *newAccount = presenter().NewAccount();
+    EXPECT_EQ(newAccount->pos(), DialogPosition(form.frameGeometry(), newAccount->frameGeometry().size()));
+    for (QDialog *dialog : made)
+        dialog->close();
+    EXPECT_NE(presenter().OpenDialogs().at(1), nullptr) << "the new-account dialog is raised with the launcher";
+}
+
+// What a press of the start button came to, as the player sees it.
+TEST_F(ControllerTest, PlayOutcomesAreShownWhereTheyBelong)
+{
+    auto *label = new TuInfLable(&form);
+    const struct {
+        TPlayOutcome outcome;
+        const char *told;  // a box: icon|caption|text
+        const char *label; // the status line
+        bool terminates;
+    } cases[] = {
+        {{TPlayOutcome::NoAccount, QStringLiteral("用户名不能为空！"), true}, "3|提示|用户名不能为空！", "", false},
+        {{TPlayOutcome::StartFailed, QStringLiteral("人数已满"), true}, "3|提示|人数已满", "", false},
+        {{TPlayOutcome::StartFailed, QStringLiteral("客户端文件不存在"), false}, "", "客户端文件不存在", false},
+        {{TPlayOutcome::LoginFailed}, "", "", false},
+        {{TPlayOutcome::Started, {}, false, {}, 77}, "", "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.outcome.Message.toStdString() + " " + std::to_string(c.outcome.Kind));
+        app = std::make_unique<TuClientApp>(record, &prompter);
+        presenter().SetMainWidget(&form);
+        prompter.told.clear();
+        label->clear();
+        QSignalSpy started(&presenter(), &TMainPresenter::GameStarted);
+        presenter().ShowPlayOutcome(c.outcome);
+        EXPECT_EQ(prompter.told, *c.told ? QStringList{QString::fromUtf8(c.told)} : QStringList{});
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(app->Terminating(), c.terminates);
+        EXPECT_EQ(started.size(), c.terminates ? 1 : 0);
+    }
+    // The real-name page is opened only when the player agrees.
+    prompter.asked.clear();
+    prompter.answer = false;
+    TPlayOutcome web{TPlayOutcome::RealNameWeb};
+    web.RealUrl = QStringLiteral("https://real.example/");
+    presenter().ShowPlayOutcome(web);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_TRUE(prompter.asked.first().startsWith(QStringLiteral("实名认证提示|检测账户未实名认证，确认跳转到网站进行实名认证？\r\nhttps://real.example/")));
 }

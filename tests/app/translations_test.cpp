@@ -1,6 +1,6 @@
 // Qt's own texts (standard buttons) follow the system's language, and Chinese where Qt has no
 // translation for it: the launcher's own texts are Chinese.
-#include "app/translations.h"
+#include "gui/translations.h"
 
 #include <QApplication>
 #include <QDir>

@@ -164,5 +164,53 @@ TEST(WorkSequence, AStepThatCannotBeMadeFailsTheSequence)
     EXPECT_TRUE(WaitFor(empty).Ok());
 }
 
+
+TEST(WorkSequence, ResumeRunsAgainFromTheStepThatEndedIt)
+{
+    int firstMade = 0, secondMade = 0, thirdMade = 0;
+    bool secondOk = false;
+    TWorkSequence sequence(
+        {{QStringLiteral("one"), [&] { return ++firstMade, TFunctionWork::Call({}); }},
+         {QStringLiteral("two"),
+          [&] {
+              ++secondMade;
+              return std::make_unique<TFunctionWork>([&](TFunctionWork::TDone done) {
+                  done(secondOk ? TWorkResult::Success() : TWorkResult::Failure(QStringLiteral("not yet")));
+              });
+          }},
+         {QStringLiteral("three"), [&] { return ++thirdMade, TFunctionWork::Call({}); }}});
+    EXPECT_FALSE(sequence.Resume()) << "nothing has run";
+    sequence.Start();
+    EXPECT_EQ(WaitFor(sequence).State, TWorkState::Failed);
+    EXPECT_EQ(sequence.CurrentIndex(), 1);
+
+    secondOk = true;
+    ASSERT_TRUE(sequence.Resume());
+    EXPECT_FALSE(sequence.Resume()) << "it runs";
+    EXPECT_TRUE(WaitFor(sequence).Ok());
+    EXPECT_EQ(firstMade, 1);
+    EXPECT_EQ(secondMade, 2);
+    EXPECT_EQ(thirdMade, 1);
+    EXPECT_EQ(sequence.StepResults().size(), 3u);
+    EXPECT_FALSE(sequence.Resume()) << "it ran to its end";
+}
+
+TEST(FunctionWork, OnlyTheFirstEndOfTheCurrentRunCounts)
+{
+    TFunctionWork::TDone first;
+    TFunctionWork work([&](TFunctionWork::TDone done) {
+        if (!first)
+            first = done;
+        else
+            done(TWorkResult::Failure(QStringLiteral("second run")));
+    });
+    work.Start();
+    work.Abort(QStringLiteral("stop"));
+    work.Start(); // the second run ends at once, from the event loop
+    first(TWorkResult::Success()); // the first run's late end is dropped
+    EXPECT_EQ(WaitFor(work).Reason, QStringLiteral("second run"));
+    EXPECT_FALSE(work.Result().Ok());
+}
+
 } // namespace
 } // namespace vantor

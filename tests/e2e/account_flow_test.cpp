@@ -3,7 +3,7 @@
 // gate for the password recovery). Message boxes are recorded instead of shown.
 #include "account/accountclient.h"
 #include "app/clientapp.h"
-#include "app/startup.h"
+#include "gui/prompter.h"
 #include "base/trace.h"
 #include "common/simprocess.h"
 #include "common/testutil.h"
@@ -68,6 +68,19 @@ QByteArray Json(const QJsonObject &o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+// Records the boxes and answers the questions, through the fixture's hooks.
+class THookPrompter : public IuPrompter {
+public:
+    std::function<void(QMessageBox::Icon, const QString &, const QString &)> tell;
+    std::function<bool(const QString &, const QString &)> confirm;
+    bool Ask(QWidget *, const QString &caption, const QString &text) override { return confirm(caption, text); }
+    bool Confirm(QWidget *, const QString &caption, const QString &text) override { return confirm(caption, text); }
+    void Tell(QWidget *, QMessageBox::Icon icon, const QString &caption, const QString &text) override
+    {
+        tell(icon, caption, text);
+    }
+};
+
 class AccountFlow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -96,18 +109,18 @@ protected:
         record.sGameId = QStringLiteral("g1");
         record.sAgentId = QStringLiteral("a1");
         record.sAppName = QStringLiteral("Vantor");
-        app = std::make_unique<TuClientApp>(record);
-        app->Account()->SetBaseUrl(sim->Base());
-        app->SetMessageBox([this](QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text) {
+        prompter.tell = [this](QMessageBox::Icon icon, const QString &title, const QString &text) {
             boxes.push_back({icon, title, text});
-        });
-        app->SetConfirm([this](QWidget *, const QString &title, const QString &text) {
+        };
+        prompter.confirm = [this](const QString &title, const QString &text) {
             confirms << title + QLatin1Char('|') + text;
             return confirmAnswer;
-        });
-        app->SetTickClock([this] { return now; });
+        };
+        app = std::make_unique<TuClientApp>(record, &prompter);
+        app->Account()->SetBaseUrl(sim->Base());
+        presenter().SetTickClock([this] { return now; });
 
-        main = new TMainForm(app.get(), nullptr, &app->State());
+        main = new TMainForm(&presenter(), nullptr, &app->State());
         main->LoadFromSkinStream(QByteArrayView());
         controls.EditID = new TuIDEdit(main);
         controls.EditPW = new TuPWEdit(main);
@@ -115,22 +128,19 @@ protected:
         controls.PhoneBtn->setText(QStringLiteral("获取验证码"));
         SetSkinHint(controls.PhoneBtn, controls.PhoneBtn->text());
         controls.LoginExchange = new TLoginExchange(main);
-        app->AttachMainForm(main, controls);
+        presenter().AttachMainForm(main, controls);
         SetPasswordMode(true);
 
-        newAccount = new TFrmNewAccount(main);
-        changePwd = new TFRMChangePWD(main);
-        getBackPwd = new TfrmGetBackPwd(main);
-        phoneReg = new TFrmPhoneRegAccount(main);
-        app->AttachDialogs(TLauncherDialogs{changePwd, nullptr, newAccount, getBackPwd, phoneReg});
+        newAccount = presenter().NewAccount();
+        changePwd = presenter().ChangePwd();
+        getBackPwd = presenter().GetBackPwd();
+        phoneReg = presenter().PhoneReg();
     }
 
     void TearDown() override
     {
-        app->AttachDialogs(TLauncherDialogs{});
         delete main;
         app.reset();
-        ClearTerminateRequest();
         qunsetenv("TMPDIR");
         qputenv("XDG_CACHE_HOME", savedCache);
         qunsetenv(http::kTrustVariable);
@@ -169,7 +179,7 @@ protected:
     void SetPasswordMode(bool on)
     {
         controls.LoginExchange->SetCheck(on);
-        app->SetLoginPasswd();
+        presenter().SetLoginPasswd();
     }
     void Type(const QString &account, const QString &password)
     {
@@ -180,7 +190,7 @@ protected:
     void Start()
     {
         const int before = Log().value(QStringLiteral("requests")).toInt();
-        app->StartGame();
+        presenter().StartGame();
         WaitFor([&] { return app->Account()->Pending() == 0; });
         Q_UNUSED(before);
     }
@@ -190,7 +200,9 @@ protected:
     QTemporaryDir tmp;
     const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
     TExecutableStructure record;
+    THookPrompter prompter;
     std::unique_ptr<TuClientApp> app;
+    TMainPresenter &presenter() { return app->Presenter(); }
     TMainForm *main = nullptr;
     TBoundControls controls;
     TFrmNewAccount *newAccount = nullptr;
@@ -207,7 +219,7 @@ TSimProcess *AccountFlow::sim = nullptr;
 
 TEST_F(AccountFlow, DemoAccountLogsInAndReachesTheGameStart)
 {
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
     Type(QStringLiteral("demo"), QStringLiteral("demo1234"));
     Start();
     EXPECT_EQ(started.count(), 1);
@@ -225,18 +237,18 @@ TEST_F(AccountFlow, DemoAccountLogsInAndReachesTheGameStart)
 
     // Logged in: the next start goes straight on, without a request.
     const int requests = Log().value(QStringLiteral("requests")).toInt();
-    app->StartGame();
+    presenter().StartGame();
     EXPECT_EQ(started.count(), 2);
     EXPECT_EQ(Log().value(QStringLiteral("requests")).toInt(), requests);
 }
 
 TEST_F(AccountFlow, EmptyInputsAreToldBeforeAnyRequest)
 {
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
     Type(QString(), QStringLiteral("x"));
-    app->StartGame();
+    presenter().StartGame();
     Type(QStringLiteral(" "), QString()); // not trimmed: a blank account passes the first check
-    app->StartGame();
+    presenter().StartGame();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("用户名不能为空！"));
     EXPECT_EQ(boxes[1].text, QStringLiteral("密码不能为空！"));
@@ -273,7 +285,7 @@ TEST_F(AccountFlow, UnverifiedWithPageLogsOutOnOkAndOnCancel)
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
     const QString page = sim->Url(QStringLiteral("/realname"));
     Settings({{"realname", "unverified"}, {"real_url", page}});
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
     for (const bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         confirmAnswer = ok;
@@ -290,7 +302,7 @@ TEST_F(AccountFlow, UnverifiedWithPageLogsOutOnOkAndOnCancel)
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl(page)}); // opened on OK only
     EXPECT_EQ(started.count(), 0);
-    EXPECT_EQ(app->RealNameDialog(), nullptr);
+    EXPECT_EQ(presenter().RealNameDialog(), nullptr);
 }
 
 TEST_F(AccountFlow, RealNameDialogLogsOutWhenItGoes)
@@ -298,7 +310,7 @@ TEST_F(AccountFlow, RealNameDialogLogsOutWhenItGoes)
     CreateAccount(QStringLiteral("walker"), QStringLiteral("walk1234"), false);
     Type(QStringLiteral("walker"), QStringLiteral("walk1234"));
     Start();
-    QPointer<TFrmRealName> dialog = app->RealNameDialog();
+    QPointer<TFrmRealName> dialog = presenter().RealNameDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
@@ -314,15 +326,15 @@ TEST_F(AccountFlow, RealNameDialogLogsOutWhenItGoes)
 
     // Escape ends it too, and nothing is left logged in for the next start.
     Start();
-    dialog = app->RealNameDialog();
+    dialog = presenter().RealNameDialog();
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return dialog.isNull(); }));
     EXPECT_TRUE(app->State().Login.UserId.isEmpty());
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
     Start(); // logs in again: the dialog once more, no game start
     EXPECT_EQ(started.count(), 0);
-    EXPECT_NE(app->RealNameDialog(), nullptr);
+    EXPECT_NE(presenter().RealNameDialog(), nullptr);
 }
 
 // As a new user would: register in the dialog, log in, meet the real-name dialog, verify, log in
@@ -332,7 +344,7 @@ TEST_F(AccountFlow, NewUserRegistersVerifiesAndStarts)
     const QString trace = tmp.filePath(QStringLiteral("trace.log"));
     qputenv("VANTOR_TRACE", trace.toLocal8Bit());
     ReloadTraceTarget();
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
 
     auto &f = newAccount->Form();
     newAccount->show();
@@ -364,7 +376,7 @@ TEST_F(AccountFlow, NewUserRegistersVerifiesAndStarts)
 
     Type(QStringLiteral("hero2024"), QStringLiteral("pw9876"));
     Start();
-    QPointer<TFrmRealName> dialog = app->RealNameDialog();
+    QPointer<TFrmRealName> dialog = presenter().RealNameDialog();
     ASSERT_NE(dialog, nullptr);
     const QString token = app->State().Login.Token;
     dialog->Form().editCardName->setText(QStringLiteral("张三"));
@@ -434,7 +446,7 @@ TEST_F(AccountFlow, PhoneCodeCountdownThenPhoneRegistrationAndPhoneLogin)
     ASSERT_TRUE(WaitFor([&] { return !f.SendRegPhoneBtn->isEnabled(); }));
     EXPECT_EQ(f.SendRegPhoneBtn->text(), QStringLiteral("60"));
     EXPECT_TRUE(phoneReg->Timer1()->isActive());
-    EXPECT_FALSE(app->MiniTimer()->isActive()); // a registration code never starts the main countdown
+    EXPECT_FALSE(presenter().MiniTimer()->isActive()); // a registration code never starts the main countdown
     const QString regCode = CodeSentTo(phone, 1);
     ASSERT_EQ(regCode.size(), 6);
 
@@ -455,20 +467,20 @@ TEST_F(AccountFlow, PhoneCodeCountdownThenPhoneRegistrationAndPhoneLogin)
     Settings({{"realname", "verified"}});
     SetPasswordMode(false);
     Type(phone, QString());
-    app->MiniTimer()->setInterval(5);
-    app->PhoneLbMouseDown(controls.PhoneBtn, Qt::LeftButton, QPoint());
-    ASSERT_TRUE(WaitFor([&] { return app->MiniTimer()->isActive(); }));
+    presenter().MiniTimer()->setInterval(5);
+    presenter().PhoneLbMouseDown(controls.PhoneBtn, Qt::LeftButton, QPoint());
+    ASSERT_TRUE(WaitFor([&] { return presenter().MiniTimer()->isActive(); }));
     EXPECT_FALSE(controls.PhoneBtn->isEnabled());
-    EXPECT_EQ(app->PhoneTickCount(), now + 60000);
+    EXPECT_EQ(presenter().PhoneTickCount(), now + 60000);
     now += 1500;
     ASSERT_TRUE(WaitFor([&] { return controls.PhoneBtn->text() == QStringLiteral("58秒后"); }));
     const QString loginCode = CodeSentTo(phone, 5);
     controls.EditPW->setText(loginCode);
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
     Start();
     EXPECT_EQ(started.count(), 1) << LastBox().toStdString();
     now += 60000;
-    ASSERT_TRUE(WaitFor([&] { return !app->MiniTimer()->isActive(); }));
+    ASSERT_TRUE(WaitFor([&] { return !presenter().MiniTimer()->isActive(); }));
     EXPECT_TRUE(controls.PhoneBtn->isEnabled());
     EXPECT_EQ(controls.PhoneBtn->text(), QStringLiteral("获取验证码"));
 
@@ -510,7 +522,7 @@ TEST_F(AccountFlow, ChangePasswordThenLogInWithTheNewOne)
     Type(QStringLiteral("changer"), QStringLiteral("old12345"));
     Start();
     EXPECT_EQ(LastBox(), QStringLiteral("账号或密码错误"));
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
     Type(QStringLiteral("changer"), QStringLiteral("new12345"));
     Start();
     EXPECT_EQ(started.count(), 1);
@@ -561,7 +573,7 @@ TEST_F(AccountFlow, RecoveryGoesToTheGateAndItsReplyDecides)
     EXPECT_EQ(LastBox(), QStringLiteral("密码找回成功。"));
     EXPECT_TRUE(f.edtID->text().isEmpty());
 
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
     Type(QStringLiteral("forgetful"), QStringLiteral("found123"));
     Start();
     EXPECT_EQ(started.count(), 1);
@@ -580,7 +592,7 @@ TEST_F(AccountFlow, BadRepliesGiveTheFailureMessageAndNothingElse)
         // verified, but no id to start the game with
         {"nouserid", "登录失败, 原因:登录应答没有用户编号"},
     };
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         Control("POST", QStringLiteral("/_control/account/fault"), Json({{"path", "/v1/login"}, {"mode", c.mode}}));
@@ -619,9 +631,9 @@ TEST_F(AccountFlow, StalledServiceEndsInTheTransportMessageWhileTheLoopRuns)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(20);
-    app->StartGame();
+    presenter().StartGame();
     EXPECT_EQ(app->Account()->Pending(), 1);
-    app->StartGame(); // a press during the login starts no second one
+    presenter().StartGame(); // a press during the login starts no second one
     ASSERT_TRUE(WaitFor([&] { return app->Account()->Pending() == 0; }, 60000));
     EXPECT_GT(ticks, 10) << "the event loop kept running during the request";
     ASSERT_EQ(boxes.size(), 1u);
@@ -653,7 +665,7 @@ TEST_F(AccountFlow, HttpsTrustsTheNamedCertificate)
     qputenv(http::kTrustVariable, sim->StartLine().value(QStringLiteral("cert")).toString().toLocal8Bit());
     app->Account()->SetBaseUrl(
         QStringLiteral("https://127.0.0.1:%1").arg(sim->StartLine().value(QStringLiteral("https")).toInt()));
-    QSignalSpy started(app.get(), &TuClientApp::GameStartContinued);
+    QSignalSpy started(app->Play(), &TPlaySequence::GameStartContinued);
     Type(QStringLiteral("demo"), QStringLiteral("demo1234"));
     Start();
     EXPECT_EQ(started.count(), 1) << LastBox().toStdString();

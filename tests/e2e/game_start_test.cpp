@@ -3,7 +3,7 @@
 // account service); the client is the stand-in vantor-game-stub in a folder whose path has spaces.
 #include "account/accountclient.h"
 #include "app/clientapp.h"
-#include "app/startup.h"
+#include "gui/prompter.h"
 #include "common/simprocess.h"
 #include "common/testutil.h"
 #include "gui/controls.h"
@@ -55,13 +55,17 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
     record.sTitle = QStringLiteral("game-start");
     record.ServerListURL = sim.Url(QStringLiteral("/modinfo.json"));
     record.nGMChannel = 7;
-    auto app = std::make_shared<TuClientApp>(record);
+    struct TBoxes : TBoxPrompter {
+        QStringList texts;
+        void Tell(QWidget *, QMessageBox::Icon, const QString &, const QString &text) override { texts << text; }
+    } prompter;
+    QStringList &boxes = prompter.texts;
+    auto app = std::make_unique<TuClientApp>(record, &prompter);
     app->Account()->SetBaseUrl(sim.Base());
-    QStringList boxes;
-    app->SetMessageBox([&](QWidget *, QMessageBox::Icon, const QString &, const QString &text) { boxes << text; });
-    SetSkinApplication(app); // the start button reaches the controller as in the launcher
+    TMainPresenter &presenter = app->Presenter();
 
-    auto *main = new TMainForm(app.get(), nullptr, &app->State());
+    // The start button reaches the presenter through the window, as in the launcher.
+    auto *main = new TMainForm(&presenter, nullptr, &app->State());
     main->LoadFromSkinStream(QByteArrayView());
     // The demo's update entries land beside "the launcher": here, the test's own folder.
     app->State().uHomePath = tmp.path() + QLatin1Char('/');
@@ -73,30 +77,31 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
     controls.StartBtton = new TuStartBtton(main);
     controls.StartBtton->resize(100, 30);
     controls.LoginExchange = new TLoginExchange(main);
-    app->AttachMainForm(main, controls);
+    SetWindowApplication(main, &presenter);
+    presenter.AttachMainForm(main, controls);
     controls.LoginExchange->SetCheck(true); // password mode
-    app->SetLoginPasswd();
+    presenter.SetLoginPasswd();
     main->show();
 
     // The start-up flow finds the client folder, fills the tree and, once its package run (which
     // finds no mirror here) has ended, asks for the first connection, which the splash window's
     // timer makes; the player picks a resolution and types the demo account.
-    app->Open();
+    presenter.Open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->State().AutoConnectPending; }, 30000));
     EXPECT_EQ(app->State().ClientPath, client);
     QTreeWidgetItem *node = controls.TreeView->currentItem();
     ASSERT_NE(node, nullptr);
     const QString serverName = node->text(0);
-    app->ConnectServer(node);
+    presenter.ConnectSelectedServer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->Link()->Connected() && !app->Link()->NeedTokenID(); }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controls.StartBtton->isEnabled(); }, 5000));
     controls.ResolutionCombobox->setCurrentIndex(4); // "1366x768"
-    app->ResolutionComboboxChange(controls.ResolutionCombobox);
+    presenter.ResolutionComboboxChange(controls.ResolutionCombobox);
     controls.EditID->setText(QStringLiteral("demo"));
     controls.EditPW->setText(QStringLiteral("demo1234"));
 
     QTest::mouseClick(controls.StartBtton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminateRequested(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->Terminating(); }, 20000))
         << "the launcher ends after the start; boxes: " << boxes.join('|').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(report); }, 20000));
     const QJsonObject got = QJsonDocument::fromJson(testutil::ReadFile(report)).object();
@@ -117,9 +122,7 @@ TEST(GameStart, TheStartButtonStartsTheClientWithTheChosenServerDisplayAndLogin)
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->value(QStringLiteral("user_name")).toString(), QStringLiteral("demo"));
 
-    ClearTerminateRequest();
     delete main;
-    ReleaseSkinApplication();
     app.reset();
     qunsetenv("VANTOR_GAME_REPORT");
     qunsetenv("XDG_CONFIG_HOME");

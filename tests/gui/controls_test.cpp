@@ -26,9 +26,8 @@ protected:
     void SetUp() override
     {
         host = std::make_shared<RecordingHost>();
-        SetSkinApplication(host);
+        SetWindowApplication(&form, host.get());
     }
-    void TearDown() override { ReleaseSkinApplication(); }
 
     // Builds controls from a text form into `form`.
     std::vector<QWidget *> Build(const QString &text) { return BuildSkin(&form, skintest::ParseSkin(text)); }
@@ -199,7 +198,7 @@ TEST_F(ControlsTest, StartButtonIsDisabledForExactlyTheCall)
 
 // Chromium ends the process with exit() from inside the message loop when it refuses to start:
 // the controller must not be torn down then, under its live windows and after the statics it
-// uses have gone. Only ReleaseSkinApplication() ends it.
+// uses have gone. The window only refers to it; its owner's frame is never unwound by exit().
 TEST(SkinApplicationDeathTest, ExitFromElsewhereLeavesTheControllerAlone)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -208,15 +207,36 @@ TEST(SkinApplicationDeathTest, ExitFromElsewhereLeavesTheControllerAlone)
     };
     EXPECT_EXIT(
         {
-            SetSkinApplication(std::make_shared<TornDown>());
+            TornDown controller;
+            auto *window = new TuForm;
+            SetWindowApplication(window, &controller);
             std::exit(1);
         },
         testing::ExitedWithCode(1), "");
 }
 
+TEST(SkinApplication, ControlsReachTheApplicationOfTheirWindowOnly)
+{
+    RecordingHost app;
+    TuForm window, other;
+    auto *start = new TuStartBtton(new QWidget(&window));
+    auto *stray = new TuStartBtton(&other);
+    SetWindowApplication(&window, &app);
+    EXPECT_EQ(ApplicationOf(start), &app);
+    EXPECT_EQ(ApplicationOf(stray), nullptr);
+    for (TuStartBtton *b : {start, stray})
+        b->resize(9, 9);
+    window.show();
+    other.show();
+    QTest::mouseClick(start, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(stray, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(app.calls.count("StartGame"), 1);
+    SetWindowApplication(&window, nullptr);
+    EXPECT_EQ(ApplicationOf(start), nullptr);
+}
+
 TEST_F(ControlsTest, WithoutTheReferenceOnlyCloseActs)
 {
-    ReleaseSkinApplication();
     TuForm window;
     auto close = new TuCloseButton(&window);
     auto config = new TuConfigButton(&window);
@@ -233,6 +253,7 @@ TEST_F(ControlsTest, WithoutTheReferenceOnlyCloseActs)
 TEST_F(ControlsTest, LoginExchangeFlipsBeforeTheCall)
 {
     TLoginExchange exchange;
+    SetWindowApplication(&exchange, host.get());
     EXPECT_EQ(exchange.size(), QSize(150, 35)); // the check button's own default
     host->controls.LoginExchange = &exchange;
     QTest::mouseClick(&exchange, Qt::LeftButton, {}, QPoint(5, 5));

@@ -99,7 +99,6 @@ end
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override { host = std::make_shared<RecordingHost>(); }
-    void TearDown() override { ReleaseSkinApplication(); }
     template <typename T> T *Find(TMainForm &form, const char *name)
     {
         T *w = form.findChild<T *>(QString::fromLatin1(name));

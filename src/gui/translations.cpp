@@ -1,4 +1,4 @@
-#include "app/translations.h"
+#include "gui/translations.h"
 
 #include "base/trace.h"
 #include "platform/paths.h"
