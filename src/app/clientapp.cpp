@@ -53,7 +53,11 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
     : QObject(parent), FRecord(record), FAsk(DefaultAsk), FConfirm(ConfirmOkCancel), FClock(platform::TickCount)
 {
     net::ServerConnectList(); // the process-wide address cache exists from here on
-    LoadSettings();
+    // The display choices stored now win over the defaults a server list brings later.
+    std::optional<TStoredDisplay> storedDisplay;
+    if (LoadSettingsFrom(GetSettingsFileName(), FState))
+        storedDisplay =
+            TStoredDisplay{FState.Display.DispFullScreen, FState.Display.DispVBlank, FState.Display.ResolutionIndex};
 
     FTimer = new QTimer(this);
     FTimer->setInterval(10);
@@ -63,12 +67,14 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, QObject *parent)
     FServerInfo = std::make_unique<TServerInfo>();
     TCatalogueContext catalogue;
     catalogue.ServerInfo = FServerInfo.get();
-    catalogue.State = &FState;
     catalogue.Addresses = {FRecord.ServerListURL, FRecord.ServerListURL2, FRecord.ServerListURL3};
     catalogue.Print = [this](TMessageType t, const QString &m) { Print(t, m); };
-    catalogue.SettingsPath = GetSettingsFileName();
     catalogue.FailureHint = QString::fromUtf8(kRetryHint);
     FRetrieval = new TCatalogueRetrieval(std::move(catalogue), FNetwork.get(), this);
+    connect(FRetrieval, &TCatalogueRetrieval::DisplayDefaultsLoaded, this,
+            [this, storedDisplay](const TDisplayDefaults &defaults) {
+                FState.Display = ApplyDisplayDefaults(FState.Display, defaults, storedDisplay);
+            });
     // A catalogue that could not be had is offered again on the status line.
     connect(FRetrieval, &TCatalogueRetrieval::CatalogueChecked, this, [this](bool ok) {
         if (!ok)

@@ -158,7 +158,7 @@ void TDownLoads::GetUpgrade()
     auto *job = new http::THttpJob(nam_.get(), this);
     versionJob_ = job;
     job->SetLimits(ctx_.DocumentLimits);
-    connect(job, &http::THttpJob::Finished, this, &TDownLoads::OnVersionFetched);
+    connect(job, &http::THttpJob::Finished, this, [this](const TWorkResult &r) { OnVersionFetched(r.Ok()); });
     job->Get(QNetworkRequest{QUrl(url)});
 }
 
@@ -169,7 +169,7 @@ void TDownLoads::OnVersionFetched(bool ok)
     const QByteArray body = job && ok ? job->TakeBody() : QByteArray();
     if (job) {
         if (!ok)
-            Trace(QStringLiteral("获取版本信息失败 %1").arg(job->Error()));
+            Trace(QStringLiteral("获取版本信息失败 %1").arg(job->Result().Reason));
         job->deleteLater();
     }
     bool need = false;
