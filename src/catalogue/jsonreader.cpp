@@ -179,10 +179,11 @@ struct TValue::TImpl {
     od::value &Value;
 };
 
-TReader::TReader(const QString &text) : FState(std::make_unique<TState>())
+TReader::TReader(QString text) : FState(std::make_unique<TState>())
 {
     QByteArray &utf8 = FState->Utf8;
     utf8 = text.toUtf8();
+    text = QString(); // a 16 MB document is 32 MB as text
     // QJsonDocument skips one byte order mark before the text; simdjson does not.
     qsizetype start = 0;
     if (utf8.startsWith(QByteArrayView(kByteOrderMark.data(), qsizetype(kByteOrderMark.size()))))

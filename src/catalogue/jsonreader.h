@@ -60,8 +60,9 @@ private:
 
 class TReader {
 public:
-    // Reads the text once and checks all of it.
-    explicit TReader(const QString &text);
+    // Reads the text once and checks all of it. The reader keeps its own UTF-8 copy: a text
+    // handed over whole (moved in) is freed before the parser builds its index.
+    explicit TReader(QString text);
     ~TReader();
     TReader(const TReader &) = delete;
     TReader &operator=(const TReader &) = delete;

@@ -6,6 +6,8 @@
 #include "catalogue/tracetext.h"
 #include "catalogue/updateentries.h"
 
+#include <utility>
+
 namespace vantor {
 
 TServerInfo::TServerInfo() : FUpdateItems(this), FServerList(this), FSecurityFiles(this) {}
@@ -86,10 +88,10 @@ void TServerInfo::SetSelfUpdateEntry(const TSelfUpdateEntry &entry)
     FLoginVerZip = entry.LoginVerZip;
 }
 
-TDocumentResult TServerInfo::LoadServerListFromJSONString(const QString &Source)
+TDocumentResult TServerInfo::LoadServerListFromJSONString(QString Source)
 {
     Trace(QStringLiteral("LoadServerListFromString Begin"));
-    if (TDocumentResult result = FSrvlist.InitServerLst(Source); !result.Ok())
+    if (TDocumentResult result = FSrvlist.InitServerLst(std::move(Source)); !result.Ok())
         return result;
     for (int g = 0; g < FSrvlist.Count(); ++g) {
         const TServerGroupItem *group = FSrvlist.GetItem(g);

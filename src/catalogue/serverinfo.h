@@ -32,7 +32,7 @@ public:
     // blanks allowed) is skipped; a port out of the TCP range is kept, for the selection to refuse.
     // A refused document adds no server. The server list never holds more than
     // kMaxServerEntries servers; the rest is left out with a trace line.
-    TDocumentResult LoadServerListFromJSONString(const QString &Source);
+    TDocumentResult LoadServerListFromJSONString(QString Source);
 
     TModinfo &Modinfo() { return FModinfo; }
     const TModinfo &Modinfo() const { return FModinfo; }

@@ -188,14 +188,14 @@ void TSrvlist::Clear()
     FProblem.clear();
 }
 
-TDocumentResult TSrvlist::InitServerLst(const QString &GameList)
+TDocumentResult TSrvlist::InitServerLst(QString GameList)
 {
     Trace(QStringLiteral("InitServerLst Begin"));
     if (GameList.isEmpty())
         return TDocumentResult::Taken();
     Clear();
     // Read in place: only the values kept below are ever built (a document may be 16 MB).
-    json::TReader doc(GameList);
+    json::TReader doc(std::move(GameList));
     if (!doc.IsObject())
         return TDocumentResult::Taken();
 

@@ -86,7 +86,7 @@ public:
     // missing or not an array; the groups made before stay. Past kMaxServerEntries servers in all
     // groups the rest is left out, with a document error traced and kept in Problem(); the
     // document is taken otherwise.
-    TDocumentResult InitServerLst(const QString &GameList);
+    TDocumentResult InitServerLst(QString GameList);
     void Clear();
 
     // Servers in all groups.
