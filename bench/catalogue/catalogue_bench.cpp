@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -69,7 +68,7 @@ void BM_ParseDocument(benchmark::State &state)
 {
     for (auto _ : state) {
         vantor::TSrvlist list;
-        list.InitServerLst(ServerListText());
+        (void)list.InitServerLst(ServerListText());
         benchmark::DoNotOptimize(list.Count());
     }
 }
@@ -79,31 +78,32 @@ void BM_ParseAndCatalogue(benchmark::State &state)
 {
     for (auto _ : state) {
         vantor::TServerInfo info;
-        info.LoadServerListFromJSONString(ServerListText());
+        (void)info.LoadServerListFromJSONString(ServerListText());
         benchmark::DoNotOptimize(info.ServerList().Count());
     }
 }
 BENCHMARK(BM_ParseAndCatalogue)->Unit(benchmark::kMillisecond);
 
-// The launcher's LoadServerList: catalogue, display values, settings file, tree with selection.
+// The launcher's LoadServerList: catalogue, display defaults, tree with selection.
 void BM_LoadServerListWithTree(benchmark::State &state)
 {
-    QTemporaryDir dir;
     vantor::TServerInfo info;
     vantor::TuTreeView tree;
     vantor::TAppState values;
     vantor::TCatalogueContext ctx;
     ctx.ServerInfo = &info;
-    ctx.State = &values;
-    ctx.SettingsPath = dir.filePath(QStringLiteral("none.ini"));
     vantor::TCatalogueRetrieval retrieval(ctx);
+    QObject::connect(&retrieval, &vantor::TCatalogueRetrieval::DisplayDefaultsLoaded,
+                     [&values](const vantor::TDisplayDefaults &d) {
+                         values.Display = vantor::ApplyDisplayDefaults(values.Display, d, std::nullopt);
+                     });
     vantor::TServerTreeView view;
     view.TreeView = &tree;
     vantor::FollowCatalogue(
         retrieval, [&view] { return view; }, values);
     for (auto _ : state) {
         info.Clear();
-        retrieval.LoadServerList(ServerListText());
+        (void)retrieval.LoadServerList(ServerListText());
         benchmark::DoNotOptimize(tree.topLevelItemCount());
     }
     if (tree.topLevelItemCount() != kGroups || info.ServerList().Count() != kServers)

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         QString text = vantor::TCatalogueRetrieval::NormaliseLineBreaks(vantor::http::THttpJob::DecodeByContentType(
             std::move(body), QStringLiteral("application/json; charset=utf-8")));
         Report("decoded");
-        info.LoadServerListFromJSONString(text);
+        (void)info.LoadServerListFromJSONString(std::move(text)); // as the retrieval hands it over
         Report("catalogue loaded");
     }
     Report("text freed");

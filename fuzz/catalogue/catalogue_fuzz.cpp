@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes to the catalogue as a mod info and as a server list document. A document
-// may be refused (EDocumentError); anything else escaping, or a crash, is a finding. The documents'
-// JSON reader must agree with QJsonDocument on every input: both take it or both refuse it, and
-// every value it gives is the one QJsonDocument builds.
-#include "catalogue/documenterror.h"
+// may be refused (a result with its reason); a crash is a finding. The documents' JSON reader is
+// compared with QJsonDocument where both accept the input: every value it gives is the one
+// QJsonDocument builds; it never takes a text QJsonDocument refuses.
 #include "catalogue/serverinfo.h"
 #include "jsoncompare.h"
 
@@ -16,21 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString text = QString::fromUtf8(bytes);
-    // The bytes as they come, and as the launcher hands them over (decoded, so valid UTF-8).
-    if (!jsoncompare::Difference(bytes).isEmpty() || !jsoncompare::Difference(text.toUtf8()).isEmpty())
+    // As the launcher hands a document over: decoded (so valid UTF-16, whatever the bytes were).
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (!jsoncompare::Difference(text).isEmpty())
         std::abort();
 
     vantor::TServerInfo info;
-    try {
-        info.LoadModInfoFromJSONString(text);
-    } catch (const vantor::EDocumentError &) {
-    }
-    try {
-        info.LoadServerListFromJSONString(text);
-    } catch (const vantor::EDocumentError &) {
-    }
+    (void)info.LoadModInfoFromJSONString(text);
+    (void)info.LoadServerListFromJSONString(text);
     if (info.ServerList().Count() > vantor::kMaxServerEntries || info.Srvlist().EntryCount() > vantor::kMaxServerEntries)
         std::abort();
     return 0;

@@ -35,11 +35,12 @@ void TAccountClient::SendPost(TAccountRequest request, TPostDone done, const QSt
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     ++FPending;
     connect(job, &http::THttpJob::Finished, this,
-            [this, job, path = request.Path, title = request.Title, existsPrefix, done = std::move(done)](bool ok) {
+            [this, job, path = request.Path, title = request.Title, existsPrefix,
+             done = std::move(done)](const TWorkResult &fetched) {
                 job->deleteLater();
                 --FPending;
                 const TPostResult result =
-                    InterpretReply(ok ? QString() : job->Error(), job->Body(), job->ContentType(), title, existsPrefix);
+                    InterpretReply(fetched.Reason, job->Body(), job->ContentType(), title, existsPrefix);
                 Trace(QStringLiteral("账号服务应答 %1 %2").arg(path, result.Ok ? u"成功" : u"失败"));
                 // A notice may run a modal box; the client may be gone when it returns.
                 QPointer<TAccountClient> alive(this);

@@ -28,19 +28,25 @@ TuClientApp::TuClientApp(const TExecutableStructure &record, IuPrompter *prompte
 {
     if (!prompter)
         prompter = (FOwnPrompter = std::make_unique<TBoxPrompter>()).get();
-    LoadSettingsFrom(FSettingsFile, FState);
+    // The display choices stored now win over the defaults a server list brings later.
+    std::optional<TStoredDisplay> storedDisplay;
+    if (LoadSettingsFrom(FSettingsFile, FState))
+        storedDisplay =
+            TStoredDisplay{FState.Display.DispFullScreen, FState.Display.DispVBlank, FState.Display.ResolutionIndex};
     FNetwork = std::make_unique<QNetworkAccessManager>();
     FServerInfo = std::make_unique<TServerInfo>();
     const auto print = [this](TMessageType t, const QString &m) { FPresenter->Print(t, m); };
 
     TCatalogueContext catalogue;
     catalogue.ServerInfo = FServerInfo.get();
-    catalogue.State = &FState;
     catalogue.Addresses = {FRecord.ServerListURL, FRecord.ServerListURL2, FRecord.ServerListURL3};
     catalogue.Print = print;
-    catalogue.SettingsPath = FSettingsFile;
     catalogue.FailureHint = QString::fromUtf8(TMainPresenter::kRetryHint);
     FRetrieval = new TCatalogueRetrieval(std::move(catalogue), FNetwork.get(), this);
+    connect(FRetrieval, &TCatalogueRetrieval::DisplayDefaultsLoaded, this,
+            [this, storedDisplay](const TDisplayDefaults &defaults) {
+                FState.Display = ApplyDisplayDefaults(FState.Display, defaults, storedDisplay);
+            });
 
     FLink = new net::TServerLink(this);
     connect(FLink, &net::TServerLink::Status, this, print);

@@ -5,511 +5,374 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+#include <simdjson.h>
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
 namespace vantor::json {
+namespace od = simdjson::ondemand;
+
 namespace {
 
-// QJsonDocument refuses documents nested deeper than this.
+// QJsonDocument refuses documents whose arrays and objects nest deeper than this.
 constexpr int kNestingLimit = 1024;
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+constexpr std::string_view kByteOrderMark("\xEF\xBB\xBF");
 
-bool IsDigit(char c)
+// Every value below `value` read as far as needed to know it is well formed: strings unescaped,
+// numbers parsed, literals checked, containers no deeper than QJsonDocument allows.
+simdjson::error_code Check(od::value &value, int depth)
 {
-    return c >= '0' && c <= '9';
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// One UTF-8 character as Qt's decoder takes it (no overlong forms, no surrogates, nothing past
-// U+10FFFF): the bytes it takes, 0 when the bytes are no character.
-int Utf8Length(const char *p, const char *end)
-{
-    const auto b = uchar(*p);
-    if (b < 0x80)
-        return 1;
-    int n = 0;
-    char32_t c = 0;
-    char32_t least = 0;
-    if ((b & 0xE0) == 0xC0) {
-        n = 2;
-        c = b & 0x1F;
-        least = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        n = 3;
-        c = b & 0x0F;
-        least = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        n = 4;
-        c = b & 0x07;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (end - p < n)
-        return 0;
-    for (int i = 1; i < n; ++i) {
-        const auto t = uchar(p[i]);
-        if ((t & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (t & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-// The characters a number takes, scanned as QJsonDocument scans them; `isInt` tells whether it
-// reads the number as an integer first.
-const char *ScanNumber(const char *p, const char *end, bool *isInt)
-{
-    *isInt = true;
-    if (p < end && *p == '-')
-        ++p;
-    if (p < end && *p == '0') {
-        ++p;
-    } else {
-        while (p < end && IsDigit(*p))
-            ++p;
-    }
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && IsDigit(*p)) {
-            *isInt = *isInt && *p == '0';
-            ++p;
+    od::json_type type;
+    if (const auto e = value.type().get(type))
+        return e;
+    switch (type) {
+    case od::json_type::array: {
+        if (depth > kNestingLimit)
+            return simdjson::DEPTH_ERROR;
+        od::array array;
+        if (const auto e = value.get_array().get(array))
+            return e;
+        for (auto element : array) {
+            od::value v;
+            if (const auto e = std::move(element).get(v))
+                return e;
+            if (const auto e = Check(v, depth + 1))
+                return e;
         }
+        return simdjson::SUCCESS;
     }
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        *isInt = false;
-        ++p;
-        if (p < end && (*p == '-' || *p == '+'))
-            ++p;
-        while (p < end && IsDigit(*p))
-            ++p;
-    }
-    return p;
-}
-
-// The check of the whole text: QJsonDocument's parser step by step, building nothing.
-class Checker {
-public:
-    explicit Checker(QByteArrayView text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
-
-    TSpan Run()
-    {
-        if (end_ - p_ > 3 && uchar(p_[0]) == 0xEF && uchar(p_[1]) == 0xBB && uchar(p_[2]) == 0xBF)
-            p_ += 3;
-        const char token = NextToken();
-        const char *start = p_ - 1;
-        TSpan root;
-        if (token == '[' && Array())
-            root.kind = TSpan::Array;
-        else if (token == '{' && Object())
-            root.kind = TSpan::Object;
-        else
-            return {};
-        root.begin = start - begin_;
-        root.end = p_ - begin_;
-        if (EatSpace())
-            return {}; // garbage at the end
-        return root;
-    }
-
-private:
-    bool EatSpace()
-    {
-        while (p_ < end_ && IsSpace(*p_))
-            ++p_;
-        return p_ < end_;
-    }
-
-    // The next structural character, consumed; 0 for anything else (consumed too).
-    char NextToken()
-    {
-        if (!EatSpace())
-            return 0;
-        const char t = *p_++;
-        switch (t) {
-        case '[':
-        case '{':
-        case ':':
-        case ',':
-        case ']':
-        case '}':
-        case '"':
-            return t;
-        default:
-            return 0;
+    case od::json_type::object: {
+        if (depth > kNestingLimit)
+            return simdjson::DEPTH_ERROR;
+        od::object object;
+        if (const auto e = value.get_object().get(object))
+            return e;
+        for (auto member : object) {
+            od::field field;
+            if (const auto e = std::move(member).get(field))
+                return e;
+            std::string_view key;
+            if (const auto e = field.unescaped_key().get(key))
+                return e;
+            if (const auto e = Check(field.value(), depth + 1))
+                return e;
         }
+        return simdjson::SUCCESS;
     }
-
-    bool Object()
-    {
-        if (++depth_ > kNestingLimit)
-            return false;
-        char token = NextToken();
-        while (token == '"') {
-            if (!String())
-                return false;
-            if (NextToken() != ':' || !EatSpace() || !Value())
-                return false;
-            token = NextToken();
-            if (token != ',')
-                break;
-            token = NextToken();
-            if (token == '}')
-                return false; // a member is missing after the comma
-        }
-        if (token != '}')
-            return false;
-        --depth_;
-        return true;
+    case od::json_type::string: {
+        std::string_view s;
+        return value.get_string().get(s);
     }
-
-    bool Array()
-    {
-        if (++depth_ > kNestingLimit)
-            return false;
-        if (!EatSpace())
-            return false;
-        if (*p_ == ']') {
-            NextToken();
-        } else {
-            for (;;) {
-                if (!EatSpace() || !Value())
-                    return false;
-                const char token = NextToken();
-                if (token == ']')
-                    break;
-                if (token != ',')
-                    return false;
-            }
-        }
-        --depth_;
-        return true;
+    case od::json_type::number: {
+        double d;
+        return value.get_double().get(d);
     }
-
-    // "ull", "rue", "alse" after their first letter, with the room QJsonDocument asks for.
-    bool Literal(const char *rest, qsizetype room)
-    {
-        if (end_ - p_ < room)
-            return false;
-        for (; *rest; ++rest)
-            if (*p_++ != *rest)
-                return false;
-        return true;
+    case od::json_type::boolean: {
+        bool b;
+        return value.get_bool().get(b);
     }
-
-    bool Value()
-    {
-        switch (*p_++) {
-        case 'n':
-            return Literal("ull", 4);
-        case 't':
-            return Literal("rue", 4);
-        case 'f':
-            return Literal("alse", 5);
-        case '"':
-            return String();
-        case '[':
-            return Array();
-        case '{':
-            return Object();
-        case ',':
-        case '}':
-        case ']':
-            return false;
-        default:
-            --p_;
-            return Number();
-        }
+    case od::json_type::null: {
+        bool null = false;
+        if (const auto e = value.is_null().get(null))
+            return e;
+        return null ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
     }
-
-    bool Number()
-    {
-        bool isInt = true;
-        const char *start = p_;
-        p_ = ScanNumber(p_, end_, &isInt);
-        if (p_ >= end_)
-            return false; // the text ends inside a number
-        const QByteArray number = QByteArray::fromRawData(start, p_ - start);
-        bool ok = false;
-        if (isInt) {
-            (void)number.toLongLong(&ok);
-            if (ok)
-                return true;
-        }
-        (void)number.toDouble(&ok);
-        return ok;
     }
-
-    // After the opening quote.
-    bool String()
-    {
-        while (p_ < end_ && *p_ != '"') {
-            if (*p_ == '\\') {
-                ++p_;
-                if (p_ >= end_)
-                    return false;
-                // Any character may follow a backslash; only \u wants four hexadecimal digits.
-                if (*p_++ == 'u') {
-                    if (p_ > end_ - 4)
-                        return false;
-                    for (int i = 0; i < 4; ++i)
-                        if (HexValue(*p_++) < 0)
-                            return false;
-                }
-                continue;
-            }
-            const int n = Utf8Length(p_, end_);
-            if (n == 0)
-                return false;
-            p_ += n;
-        }
-        ++p_;
-        return p_ < end_;
-    }
-
-    const char *begin_;
-    const char *p_;
-    const char *end_;
-    int depth_ = 0;
-};
-
-} // namespace
-
-TReader::TReader(QByteArrayView utf8) : text_(utf8)
-{
-    root_ = Checker(utf8).Run();
+    return simdjson::TAPE_ERROR;
 }
 
-qsizetype TReader::SkipSpace(qsizetype at) const
+// Whether a checked string's raw text (after its opening quote) holds an escape.
+bool HasEscape(const char *raw)
 {
-    while (at < text_.size() && IsSpace(text_[at]))
-        ++at;
-    return at;
+    for (; *raw != '"'; ++raw)
+        if (*raw == '\\')
+            return true;
+    return false;
 }
 
-TSpan TReader::SpanAt(qsizetype at) const
+// As QJsonDocument decodes a string: one without escapes drops a byte order mark at its start
+// (as QString::fromUtf8 does); in one with escapes the mark is a character like any other.
+QString Decode(std::string_view utf8, bool escaped)
 {
-    // The text was checked: every value is complete and well formed.
-    auto stringEnd = [this](qsizetype i) { // i after the opening quote; returns past the closing one
-        while (text_[i] != '"')
-            i += text_[i] == '\\' ? 2 : 1;
-        return i + 1;
-    };
-    TSpan s;
-    s.begin = at;
-    switch (text_[at]) {
-    case '{':
-    case '[': {
-        s.kind = text_[at] == '{' ? TSpan::Object : TSpan::Array;
-        int depth = 0;
-        qsizetype i = at;
-        do {
-            const char c = text_[i];
-            if (c == '"') {
-                i = stringEnd(i + 1);
-                continue;
-            }
-            if (c == '{' || c == '[')
-                ++depth;
-            else if (c == '}' || c == ']')
-                --depth;
-            ++i;
-        } while (depth > 0);
-        s.end = i;
-        return s;
-    }
-    case '"':
-        s.kind = TSpan::String;
-        s.end = stringEnd(at + 1);
-        return s;
-    case 't':
-        s.kind = TSpan::True;
-        s.end = at + 4;
-        return s;
-    case 'f':
-        s.kind = TSpan::False;
-        s.end = at + 5;
-        return s;
-    case 'n':
-        s.kind = TSpan::Null;
-        s.end = at + 4;
-        return s;
-    default: {
-        bool isInt = true;
-        s.kind = TSpan::Number;
-        s.end = ScanNumber(text_.data() + at, text_.data() + text_.size(), &isInt) - text_.data();
-        return s;
-    }
-    }
-}
-
-void TReader::Members(TSpan object, const std::function<bool(const QString &, TSpan)> &visit) const
-{
-    if (!object.IsObject())
-        return;
-    qsizetype i = SkipSpace(object.begin + 1);
-    while (text_[i] == '"') {
-        const TSpan key = SpanAt(i);
-        i = SkipSpace(SkipSpace(key.end) + 1); // past the colon
-        const TSpan value = SpanAt(i);
-        if (!visit(Text(key), value))
-            return;
-        i = SkipSpace(value.end);
-        if (text_[i] != ',')
-            return;
-        i = SkipSpace(i + 1);
-    }
-}
-
-void TReader::Elements(TSpan array, const std::function<bool(TSpan)> &visit) const
-{
-    if (!array.IsArray())
-        return;
-    qsizetype i = SkipSpace(array.begin + 1);
-    if (text_[i] == ']')
-        return;
-    for (;;) {
-        const TSpan value = SpanAt(i);
-        if (!visit(value))
-            return;
-        i = SkipSpace(value.end);
-        if (text_[i] != ',')
-            return;
-        i = SkipSpace(i + 1);
-    }
-}
-
-TSpan TReader::Member(TSpan object, QLatin1StringView key) const
-{
-    TSpan found;
-    if (!object.IsObject())
-        return found;
-    qsizetype i = SkipSpace(object.begin + 1);
-    while (text_[i] == '"') {
-        const TSpan k = SpanAt(i);
-        const QByteArrayView raw = text_.sliced(k.begin + 1, k.end - k.begin - 2);
-        i = SkipSpace(SkipSpace(k.end) + 1);
-        const TSpan value = SpanAt(i);
-        // Plain keys are compared as they stand; one with escapes or a leading byte order mark
-        // (which decoding drops) is decoded first.
-        if (raw.contains('\\') || raw.startsWith("\xEF\xBB\xBF") ? Text(k) == key
-                                                                 : raw == QByteArrayView(key.data(), key.size()))
-            found = value;
-        i = SkipSpace(value.end);
-        if (text_[i] != ',')
-            break;
-        i = SkipSpace(i + 1);
-    }
-    return found;
-}
-
-namespace {
-// The text between the escapes of a string that has any: as QJsonDocument reads those, a byte
-// order mark is a character like any other. (In a string without escapes it drops one at the
-// very start, as QString::fromUtf8 does.)
-QString Utf8BetweenEscapes(QByteArrayView bytes)
-{
+    if (!escaped)
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder(bytes);
+    return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+// A key's bytes after unescaping. (QJsonDocument keeps a key's leading byte order mark when it
+// looks a key up, though it drops it from the key it lists: no key with one is found here either.)
+std::string_view KeyBytes(od::field &field)
+{
+    std::string_view key;
+    if (field.unescaped_key().get(key))
+        return {};
+    return key;
+}
+
+bool SameKey(std::string_view bytes, QLatin1StringView key)
+{
+    return bytes.size() == size_t(key.size()) && std::memcmp(bytes.data(), key.data(), bytes.size()) == 0;
+}
+
+// A number the way QJsonDocument takes it: an integer when its digits fit 64 bits as one, else
+// a double.
+QJsonValue Number(std::string_view token)
+{
+    while (!token.empty() &&
+           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+        token.remove_suffix(1);
+    const QByteArray number = QByteArray::fromRawData(token.data(), qsizetype(token.size()));
+    bool ok = false;
+    const qlonglong n = number.toLongLong(&ok);
+    if (ok)
+        return QJsonValue(qint64(n));
+    return QJsonValue(number.toDouble(&ok));
+}
+
+// A checked value as QJsonDocument gives it; arrays and objects as empty ones.
+QJsonValue ToJsonValue(od::value &value)
+{
+    od::json_type type;
+    if (value.type().get(type))
+        return QJsonValue(QJsonValue::Undefined);
+    switch (type) {
+    case od::json_type::array:
+        return QJsonArray();
+    case od::json_type::object:
+        return QJsonObject();
+    case od::json_type::string: {
+        const std::string_view token = value.raw_json_token();
+        std::string_view s;
+        if (value.get_string().get(s))
+            return QJsonValue(QJsonValue::Undefined);
+        return Decode(s, token.find('\\') != std::string_view::npos);
+    }
+    case od::json_type::number: {
+        return Number(value.raw_json_token());
+    }
+    case od::json_type::boolean: {
+        bool b = false;
+        if (value.get_bool().get(b))
+            return QJsonValue(QJsonValue::Undefined);
+        return b;
+    }
+    case od::json_type::null:
+        return QJsonValue(QJsonValue::Null);
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+} // namespace
+
+struct TReader::TState {
+    QByteArray Utf8; // the text, followed by the padding simdjson reads past the end
+    od::parser Parser;
+    od::document Document;
+};
+
+struct TValue::TImpl {
+    od::value &Value;
+};
+
+TReader::TReader(QString text) : FState(std::make_unique<TState>())
+{
+    QByteArray &utf8 = FState->Utf8;
+    utf8 = text.toUtf8();
+    text = QString(); // a 16 MB document is 32 MB as text
+    // QJsonDocument skips one byte order mark before the text; simdjson does not.
+    qsizetype start = 0;
+    if (utf8.startsWith(QByteArrayView(kByteOrderMark.data(), qsizetype(kByteOrderMark.size()))))
+        start = qsizetype(kByteOrderMark.size());
+    const qsizetype length = utf8.size() - start;
+    utf8.resize(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING), '\0');
+    const char *begin = utf8.constData() + start;
+    if (FState->Parser.iterate(begin, size_t(length), size_t(length) + simdjson::SIMDJSON_PADDING)
+            .get(FState->Document))
+        return;
+
+    od::document &doc = FState->Document;
+    od::json_type type;
+    if (doc.type().get(type) || (type != od::json_type::object && type != od::json_type::array))
+        return; // QJsonDocument takes only an object or an array at the top
+    od::value root;
+    if (doc.get_value().get(root) || Check(root, 1))
+        return;
+    if (!doc.current_location().error())
+        return; // more after the top-level value
+    FRoot = type == od::json_type::object ? TRoot::Object : TRoot::Array;
+}
+
+TReader::~TReader() = default;
+
+namespace {
+void Undefine(std::span<const TWanted> wanted)
+{
+    for (const TWanted &w : wanted)
+        if (w.Value)
+            *w.Value = QJsonValue(QJsonValue::Undefined);
 }
 } // namespace
 
-QString TReader::Text(TSpan string) const
+void TReader::ReadRoot(std::span<const TWanted> wanted)
 {
-    const QByteArrayView inner = text_.sliced(string.begin + 1, string.end - string.begin - 2);
-    if (!inner.contains('\\'))
-        return QString::fromUtf8(inner);
-    // As QJsonDocument decodes escapes: the character after a backslash stands for itself
-    // unless it is one of the JSON escapes; \u gives one UTF-16 unit, a lone surrogate too.
-    QString out;
-    qsizetype i = 0;
-    while (i < inner.size()) {
-        qsizetype run = i;
-        while (run < inner.size() && inner[run] != '\\')
-            ++run;
-        out += Utf8BetweenEscapes(inner.sliced(i, run - i));
-        if (run >= inner.size())
-            break;
-        const auto e = uchar(inner[run + 1]);
-        i = run + 2;
-        char32_t ch = e;
-        switch (e) {
-        case 'b':
-            ch = 0x8;
-            break;
-        case 'f':
-            ch = 0xC;
-            break;
-        case 'n':
-            ch = 0xA;
-            break;
-        case 'r':
-            ch = 0xD;
-            break;
-        case 't':
-            ch = 0x9;
-            break;
-        case 'u':
-            ch = 0;
-            for (int k = 0; k < 4; ++k)
-                ch = (ch << 4) | char32_t(HexValue(inner[i + k]));
-            i += 4;
-            break;
-        default:
+    FRootMembers.clear();
+    Undefine(wanted);
+    if (!IsObject())
+        return;
+    od::document &doc = FState->Document;
+    doc.rewind();
+    od::object root;
+    if (doc.get_object().get(root))
+        return;
+    qsizetype position = 0;
+    for (auto member : root) {
+        od::field field;
+        if (std::move(member).get(field))
+            return;
+        const std::string_view key = KeyBytes(field);
+        for (const TWanted &w : wanted) {
+            if (!SameKey(key, w.Key))
+                continue;
+            if (w.Value)
+                *w.Value = ToJsonValue(field.value());
+            const QString name = w.Key;
+            bool known = false;
+            for (auto &[k, at] : FRootMembers)
+                if (k == name) {
+                    at = position;
+                    known = true;
+                }
+            if (!known)
+                FRootMembers.emplace_back(name, position);
             break;
         }
-        out.append(QChar::fromUcs4(ch));
+        ++position;
     }
-    return out;
 }
 
-QJsonValue TReader::Value(TSpan value) const
+bool TReader::VisitRoot(QLatin1StringView key, const std::function<void(TValue &)> &visit)
 {
-    switch (value.kind) {
-    case TSpan::None:
-        return QJsonValue(QJsonValue::Undefined);
-    case TSpan::Object:
-        return QJsonObject();
-    case TSpan::Array:
-        return QJsonArray();
-    case TSpan::String:
-        return Text(value);
-    case TSpan::True:
-        return true;
-    case TSpan::False:
+    qsizetype target = -1;
+    for (const auto &[k, at] : FRootMembers)
+        if (k == key)
+            target = at;
+    if (target < 0)
         return false;
-    case TSpan::Null:
-        return QJsonValue(QJsonValue::Null);
-    case TSpan::Number: {
-        const QByteArrayView digits = text_.sliced(value.begin, value.end - value.begin);
-        bool isInt = true;
-        ScanNumber(digits.data(), digits.data() + digits.size(), &isInt);
-        const QByteArray number = QByteArray::fromRawData(digits.data(), digits.size());
-        bool ok = false;
-        if (isInt) {
-            const qlonglong n = number.toLongLong(&ok);
-            if (ok)
-                return QJsonValue(qint64(n));
+    od::document &doc = FState->Document;
+    doc.rewind();
+    od::object root;
+    if (doc.get_object().get(root))
+        return false;
+    qsizetype position = 0;
+    for (auto member : root) {
+        od::field field;
+        if (std::move(member).get(field))
+            return false;
+        if (position++ == target) {
+            TValue::TImpl impl{field.value()};
+            TValue value(impl);
+            visit(value);
+            return true;
         }
-        return QJsonValue(number.toDouble(&ok));
     }
+    return false;
+}
+
+QJsonValue TValue::Scalar()
+{
+    return ToJsonValue(F.Value);
+}
+
+void TValue::Members(const std::function<bool(const QString &, TValue &)> &visit)
+{
+    if (!IsObject())
+        return;
+    od::object object;
+    if (F.Value.get_object().get(object))
+        return;
+    for (auto member : object) {
+        od::field field;
+        if (std::move(member).get(field))
+            return;
+        const char *raw = field.key().raw();
+        const QString key = Decode(KeyBytes(field), HasEscape(raw));
+        TImpl impl{field.value()};
+        TValue value(impl);
+        if (!visit(key, value))
+            return;
     }
-    return QJsonValue(QJsonValue::Undefined);
+}
+
+bool TReader::VisitRoot(const std::function<void(TValue &)> &visit)
+{
+    if (!Valid())
+        return false;
+    od::document &doc = FState->Document;
+    doc.rewind();
+    od::value root;
+    if (doc.get_value().get(root))
+        return false;
+    TValue::TImpl impl{root};
+    TValue value(impl);
+    visit(value);
+    return true;
+}
+
+bool TValue::IsObject() const
+{
+    od::json_type type;
+    return !F.Value.type().get(type) && type == od::json_type::object;
+}
+
+bool TValue::IsArray() const
+{
+    od::json_type type;
+    return !F.Value.type().get(type) && type == od::json_type::array;
+}
+
+void TValue::Elements(const std::function<bool(TValue &)> &visit)
+{
+    if (!IsArray())
+        return;
+    od::array array;
+    if (F.Value.get_array().get(array))
+        return;
+    for (auto element : array) {
+        od::value v;
+        if (std::move(element).get(v))
+            return;
+        TImpl impl{v};
+        TValue value(impl);
+        if (!visit(value))
+            return;
+    }
+}
+
+void TValue::Read(std::span<const TWanted> wanted)
+{
+    Undefine(wanted);
+    if (!IsObject())
+        return;
+    od::object object;
+    if (F.Value.get_object().get(object))
+        return;
+    for (auto member : object) {
+        od::field field;
+        if (std::move(member).get(field))
+            return;
+        const std::string_view key = KeyBytes(field);
+        for (const TWanted &w : wanted) {
+            if (w.Value && SameKey(key, w.Key)) {
+                *w.Value = ToJsonValue(field.value());
+                break;
+            }
+        }
+    }
 }
 
 } // namespace vantor::json

@@ -2,52 +2,52 @@
 
 #include "base/jsonlenient.h"
 #include "base/trace.h"
-#include "catalogue/documenterror.h"
 #include "catalogue/jsonreader.h"
 #include "catalogue/tracetext.h"
 
 namespace vantor {
 
-void TModinfo::InitModinfo(const QString &Source)
+TDocumentResult TModinfo::InitModinfo(const QString &Source)
 {
     if (Source.isEmpty())
-        return;
+        return TDocumentResult::Taken();
     if (TraceEnabled())
         Trace(TraceHead(Source));
     // Read in place: only the values kept below are ever built (a document may be 16 MB).
-    const QByteArray utf8 = Source.toUtf8();
-    const json::TReader doc(utf8);
-    const json::TSpan root = doc.Root();
-    if (!root.IsObject())
-        return;
+    json::TReader doc(Source);
+    if (!doc.IsObject())
+        return TDocumentResult::Taken();
 
-    resURL = json::Text(doc.ValueOf(root, QLatin1StringView("resURL")));
-    resVer = json::Text(doc.ValueOf(root, QLatin1StringView("resVer")));
-    refer = json::Text(doc.ValueOf(root, QLatin1StringView("refer")));
-    urlsuffix = json::Int32(doc.ValueOf(root, QLatin1StringView("urlsuffix")));
-    currVersion = json::Int32(doc.ValueOf(root, QLatin1StringView("currVersion")));
-    reviewVersion = json::Int32(doc.ValueOf(root, QLatin1StringView("reviewVersion")));
+    QJsonValue resURLValue, resVerValue, referValue, urlsuffixValue, currVersionValue, reviewVersionValue, modData;
+    const json::TWanted top[] = {
+        {QLatin1StringView("resURL"), &resURLValue},
+        {QLatin1StringView("resVer"), &resVerValue},
+        {QLatin1StringView("refer"), &referValue},
+        {QLatin1StringView("urlsuffix"), &urlsuffixValue},
+        {QLatin1StringView("currVersion"), &currVersionValue},
+        {QLatin1StringView("reviewVersion"), &reviewVersionValue},
+        {QLatin1StringView("modData"), &modData},
+    };
+    doc.ReadRoot(top);
+    resURL = json::Text(resURLValue);
+    resVer = json::Text(resVerValue);
+    refer = json::Text(referValue);
+    urlsuffix = json::Int32(urlsuffixValue);
+    currVersion = json::Int32(currVersionValue);
+    reviewVersion = json::Int32(reviewVersionValue);
     Trace(QStringLiteral("resURL ") + resURL);
     Trace(QStringLiteral("resVer ") + resVer);
     Trace(QStringLiteral("refer ") + refer);
 
-    const json::TSpan modData = doc.Member(root, QLatin1StringView("modData"));
-    if (!modData.IsArray())
-        throw EDocumentError("mod info without a \"modData\" array");
-    json::TSpan first;
-    doc.Elements(modData, [&first](json::TSpan element) {
-        first = element;
-        return false;
-    });
-    if (!first.Valid())
-        return;
+    if (!modData.isArray())
+        return TDocumentResult::Refused(QStringLiteral("mod info without a \"modData\" array"));
 
     // Only the first edition counts; later elements are ignored.
-    struct Field {
+    struct TField {
         const char *key;
         QString TModDateItem::*member;
     };
-    static constexpr Field kFields[] = {
+    static constexpr TField kFields[] = {
         {"id", &TModDateItem::id},
         {"name", &TModDateItem::name},
         {"logo", &TModDateItem::logo},
@@ -58,10 +58,22 @@ void TModinfo::InitModinfo(const QString &Source)
         {"homeURL", &TModDateItem::homeURL},
         {"helpURL", &TModDateItem::helpURL},
     };
-    for (const Field &f : kFields) {
-        ModeItemAray.*f.member = json::Text(doc.ValueOf(first, QLatin1StringView(f.key)));
-        Trace(QStringLiteral("ModeItemAray.%1 %2").arg(QLatin1StringView(f.key), ModeItemAray.*f.member));
-    }
+    doc.VisitRoot(QLatin1StringView("modData"), [this](json::TValue &array) {
+        array.Elements([this](json::TValue &first) {
+            QJsonValue values[std::size(kFields)];
+            json::TWanted wanted[std::size(kFields)];
+            for (size_t i = 0; i < std::size(kFields); ++i)
+                wanted[i] = {QLatin1StringView(kFields[i].key), &values[i]};
+            first.Read(wanted);
+            for (size_t i = 0; i < std::size(kFields); ++i) {
+                ModeItemAray.*kFields[i].member = json::Text(values[i]);
+                Trace(QStringLiteral("ModeItemAray.%1 %2")
+                          .arg(QLatin1StringView(kFields[i].key), ModeItemAray.*kFields[i].member));
+            }
+            return false;
+        });
+    });
+    return TDocumentResult::Taken();
 }
 
 } // namespace vantor

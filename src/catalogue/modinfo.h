@@ -1,6 +1,8 @@
 #pragma once
 // The mod info document: which game edition a launcher serves, where its server list and its
 // client packages are.
+#include "catalogue/documentresult.h"
+
 #include <QString>
 
 namespace vantor {
@@ -22,10 +24,10 @@ public:
     TModinfo() = default;
 
     // Parses Source and fills the fields. Empty or unparsable text (including "null") changes
-    // nothing. Throws EDocumentError when the object has no "modData" array; the top-level values
-    // read before stay set. Fields are never cleared first: a smaller document only overwrites
+    // nothing. Refuses an object without a "modData" array; the top-level values read before
+    // stay set. Fields are never cleared first: a smaller document only overwrites
     // what it contains, and an empty "modData" keeps ModeItemAray as it was.
-    void InitModinfo(const QString &Source);
+    TDocumentResult InitModinfo(const QString &Source);
 
     QString ServerLstUrl() const { return ModeItemAray.srvlist; }
     void SetServerLstUrl(const QString &url) { ModeItemAray.srvlist = url; }

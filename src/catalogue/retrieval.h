@@ -5,7 +5,8 @@
 // then at the two backups, one after the other; its "srvlist" address yields the server list. The
 // owner is told through signals; filling the server tree is the window's business (Loaded).
 #include "base/status.h"
-#include "base/values.h"
+#include "catalogue/displaydefaults.h"
+#include "catalogue/documentresult.h"
 #include "net/http/httpjob.h"
 
 #include <QObject>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 class QNetworkAccessManager;
@@ -29,16 +31,12 @@ struct TServerListAddresses {
     QString Backup2;
 };
 
-// What the retrieval needs from its owner. ServerInfo and State are required.
+// What the retrieval needs from its owner. ServerInfo is required.
 struct TCatalogueContext {
     TServerInfo *ServerInfo = nullptr;
-    // The display defaults of the server list go here; the settings file is read into it after them.
-    TAppState *State = nullptr;
     TServerListAddresses Addresses;
     // The status line.
     std::function<void(TMessageType, QString)> Print;
-    // The settings file.
-    QString SettingsPath;
     // Time-outs and the largest document accepted, for both fetches.
     http::THttpLimits Limits = http::THttpLimits::Document();
     // Follows the cause on the status line when the catalogue could not be had (how to try again).
@@ -56,8 +54,8 @@ public:
     // Running fetches are aborted without signals.
     ~TCatalogueRetrieval() override;
 
-    const TCatalogueContext &Context() const { return ctx_; }
-    TCatalogueContext &Context() { return ctx_; }
+    const TCatalogueContext &Context() const { return FContext; }
+    TCatalogueContext &Context() { return FContext; }
 
     // The whole retrieval: the local-test branch (done at once), or the main address and two
     // backups. Emits CatalogueChecked(ok), ok when the catalogue knows a server-list address.
@@ -67,13 +65,13 @@ public:
     void RequestModList(const QString &address);
     // Tells the tree to drop its nodes (they point into the catalogue), clears the catalogue, loads
     // the mod info text (decoded with the ANSI code page) and starts the server-list fetch when it
-    // names an address. EDocumentError passes through.
-    void LoadModInfo(QIODevice &stream);
+    // names an address. A refused document starts nothing.
+    TDocumentResult LoadModInfo(QIODevice &stream);
     // Starts the server-list fetch for Url (nothing for an empty Url). Emits ServerListFinished.
     void DownLoadSrvList(const QString &Url);
-    // Loads a server-list text, applies the display defaults, re-reads the settings and emits
-    // Loaded. EDocumentError passes through before anything past the catalogue changes.
-    void LoadServerList(QString text);
+    // Loads a server-list text, then emits DisplayDefaultsLoaded and Loaded. A refused document
+    // emits neither.
+    TDocumentResult LoadServerList(QString text);
 
     // True while a fetch runs (tests, shutdown).
     bool ModListRunning() const;
@@ -83,11 +81,11 @@ public:
     static QString NormaliseLineBreaks(QString text);
 
     // Why a document fetch failed, in the player's words: the server could not be reached, the
-    // address does not exist, the server failed, or the job's own reason.
+    // address does not exist, the server failed, or the job's own reason (its result's).
     static QString FetchCause(const http::THttpJob &job);
     // Which stage failed last (cleared when it is tried again and succeeds).
     enum class TFailedStage { None, ModInfo, ServerList };
-    TFailedStage FailedStage() const { return failedStage_; }
+    TFailedStage FailedStage() const { return FFailedStage; }
 
 signals:
     void ModListFinished(bool ok);
@@ -95,6 +93,9 @@ signals:
     void ServerListFinished(bool ok);
     // The catalogue is about to be cleared: whatever points into it must let go now.
     void Clearing();
+    // A server list was loaded: the display values it brings (see ApplyDisplayDefaults). Emitted
+    // before Loaded, so the values are in place when the tree is filled.
+    void DisplayDefaultsLoaded(const vantor::TDisplayDefaults &defaults);
     // The catalogue holds servers to show (the built-in ones, or a loaded server list).
     void Loaded();
 
@@ -102,20 +103,19 @@ private:
     void Show(TMessageType type, const QString &message) const;
     void TryAddress(int index);
     void OnModListDone(int index, bool ok);
-    void OnModListFetched(const QString &address);
     void OnSrvListFetched();
 
-    TCatalogueContext ctx_;
-    std::unique_ptr<QNetworkAccessManager> ownNam_;
-    QNetworkAccessManager *nam_;
-    http::THttpJob *modJob_ = nullptr;
-    http::THttpJob *listJob_ = nullptr;
-    int chainIndex_ = -1; // the address CheckServerInfo tries now; -1: no chain runs
-    QString lastCause_;    // why the last mod info attempt failed (empty: it did not, or no address)
-    QStringList causes_;   // the causes of the chain's failed attempts, in order
-    TFailedStage failedStage_ = TFailedStage::None;
-    int listFetch_ = 0;   // server-list fetches started so far
-    bool listLoaded_ = false;
+    TCatalogueContext FContext;
+    std::unique_ptr<QNetworkAccessManager> FOwnNam;
+    QNetworkAccessManager *FNam;
+    http::THttpJob *FModJob = nullptr;
+    http::THttpJob *FListJob = nullptr;
+    int FChainIndex = -1; // the address CheckServerInfo tries now; -1: no chain runs
+    QString FLastCause;   // why the last mod info attempt failed (empty: it did not, or no address)
+    QStringList FCauses;  // the causes of the chain's failed attempts, in order
+    TFailedStage FFailedStage = TFailedStage::None;
+    int FListFetch = 0; // server-list fetches started so far
+    bool FListLoaded = false;
 };
 
 } // namespace vantor

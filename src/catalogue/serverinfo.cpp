@@ -2,10 +2,11 @@
 
 #include "base/jsonlenient.h"
 #include "base/trace.h"
+#include "catalogue/jsonreader.h"
 #include "catalogue/tracetext.h"
 #include "catalogue/updateentries.h"
 
-#include <QJsonDocument>
+#include <utility>
 
 namespace vantor {
 
@@ -42,19 +43,20 @@ void TServerInfo::SetResFolder(const QString &folder)
     FResFolder = folder.isEmpty() ? QStringLiteral("VantorResource\\") : folder;
 }
 
-void TServerInfo::LoadModInfoFromJSONString(const QString &Source)
+TDocumentResult TServerInfo::LoadModInfoFromJSONString(const QString &Source)
 {
     if (TraceEnabled())
         Trace(QStringLiteral("ModInfo %1").arg(TraceHead(Source)));
-    FModinfo.InitModinfo(Source);
+    if (TDocumentResult result = FModinfo.InitModinfo(Source); !result.Ok())
+        return result;
     FLoginURL = FModinfo.NoticeUrl();
     FPayURL = FModinfo.HomeUrl();
     FHomeURL = FModinfo.HomeUrl();
     FContactURL = FModinfo.HelpUrl();
     // The update members live beside the mod info's own; InitModinfo has accepted the text.
-    const QJsonDocument doc = QJsonDocument::fromJson(Source.toUtf8());
-    if (doc.isObject())
-        LoadUpdateEntries(doc.object(), *this);
+    json::TReader doc(Source);
+    LoadUpdateEntries(doc, *this);
+    return TDocumentResult::Taken();
 }
 
 std::vector<TUpdateEntry> TServerInfo::UpdateEntries() const
@@ -86,10 +88,11 @@ void TServerInfo::SetSelfUpdateEntry(const TSelfUpdateEntry &entry)
     FLoginVerZip = entry.LoginVerZip;
 }
 
-void TServerInfo::LoadServerListFromJSONString(const QString &Source)
+TDocumentResult TServerInfo::LoadServerListFromJSONString(QString Source)
 {
     Trace(QStringLiteral("LoadServerListFromString Begin"));
-    FSrvlist.InitServerLst(Source);
+    if (TDocumentResult result = FSrvlist.InitServerLst(std::move(Source)); !result.Ok())
+        return result;
     for (int g = 0; g < FSrvlist.Count(); ++g) {
         const TServerGroupItem *group = FSrvlist.GetItem(g);
         for (int s = 0; s < group->Count(); ++s) {
@@ -99,7 +102,7 @@ void TServerInfo::LoadServerListFromJSONString(const QString &Source)
                 Trace(QStringLiteral("LoadServerListFromString [Error] more than %1 servers: the rest is left out")
                           .arg(kMaxServerEntries));
                 Trace(QStringLiteral("LoadServerListFromString End"));
-                return;
+                return TDocumentResult::Taken();
             }
             const std::optional<int> port = json::ParseDecimalInt(server->Port());
             const std::optional<int> state = json::ParseDecimalInt(server->State());
@@ -120,6 +123,7 @@ void TServerInfo::LoadServerListFromJSONString(const QString &Source)
         }
     }
     Trace(QStringLiteral("LoadServerListFromString End"));
+    return TDocumentResult::Taken();
 }
 
 } // namespace vantor

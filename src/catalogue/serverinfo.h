@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's catalogue: the two documents, the servers the launcher shows and connects to,
 // the display defaults, the client limits, the account-form options and the update entries.
+#include "catalogue/displaydefaults.h"
 #include "catalogue/modinfo.h"
 #include "catalogue/serverlist.h"
 #include "catalogue/srvlist.h"
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace vantor {
-
-enum TDisplaySize { dsNormal, ds1024, ds800 };
 
 class TServerInfo {
 public:
@@ -25,15 +24,15 @@ public:
     void Clear();
 
     // Loads the mod info, copies its web addresses and takes its optional update members (the
-    // "updates" entries and the self-update values, see catalogue/updateentries.h).
-    // EDocumentError passes through; the update members are then not read.
-    void LoadModInfoFromJSONString(const QString &Source);
+    // "updates" entries and the self-update values, see catalogue/updateentries.h). A refused
+    // document is refused here too, before its addresses and update members are taken.
+    TDocumentResult LoadModInfoFromJSONString(const QString &Source);
     // Loads the server list and appends its servers (the list is not cleared here; the caller
     // clears the catalogue first). A server whose port or state is not a decimal integer (leading
     // blanks allowed) is skipped; a port out of the TCP range is kept, for the selection to refuse.
-    // EDocumentError passes through and adds no server. The server list never holds more than
+    // A refused document adds no server. The server list never holds more than
     // kMaxServerEntries servers; the rest is left out with a trace line.
-    void LoadServerListFromJSONString(const QString &Source);
+    TDocumentResult LoadServerListFromJSONString(QString Source);
 
     TModinfo &Modinfo() { return FModinfo; }
     const TModinfo &Modinfo() const { return FModinfo; }
@@ -73,6 +72,7 @@ public:
     void SetDo3D(bool v) { FDo3D = v; }
     TDisplaySize DisplaySize() const { return FDisplaySize; }
     void SetDisplaySize(TDisplaySize v) { FDisplaySize = v; }
+    TDisplayDefaults DisplayDefaults() const { return {FClassicsUI, FFullScreen, FVBlank, FDo3D, FDisplaySize}; }
 
     QString MiniURL() const { return FMiniURL; }
     QString MiniPwd() const { return FMiniPwd; }

@@ -1,5 +1,7 @@
 #pragma once
 // The server list document: server groups and the servers of each group's tag.
+#include "catalogue/documentresult.h"
+
 #include <QString>
 
 #include <memory>
@@ -27,26 +29,24 @@ public:
     };
 
     explicit TServerItem_JSON(std::shared_ptr<const TFields> fields);
-    TServerItem_JSON(QString color, QString host, QString srvid, QString srvname, QString port, QString beta,
-                     QString state, QString urlsuffix, qint64 tag, qint64 mainsrvid);
 
-    QString Color() const { return F->color; }
-    QString Host() const { return F->host; }
-    QString Srvid() const { return F->srvid; }
-    QString Srvname() const { return F->srvname; }
-    QString Port() const { return F->port; }
-    QString beta() const { return F->beta; }
-    QString State() const { return F->state; }
-    QString urlsuffix() const { return F->urlsuffix; }
-    qint64 mainsrvid() const { return F->mainsrvid; }
-    qint64 Tag() const { return F->tag; }
+    QString Color() const { return FFields->color; }
+    QString Host() const { return FFields->host; }
+    QString Srvid() const { return FFields->srvid; }
+    QString Srvname() const { return FFields->srvname; }
+    QString Port() const { return FFields->port; }
+    QString beta() const { return FFields->beta; }
+    QString State() const { return FFields->state; }
+    QString urlsuffix() const { return FFields->urlsuffix; }
+    qint64 mainsrvid() const { return FFields->mainsrvid; }
+    qint64 Tag() const { return FFields->tag; }
     QString HomePage() const { return FHomePage; }
     void SetHomePage(const QString &v) { FHomePage = v; }
     bool Connected() const { return FConnected; }
     void SetConnected(bool v) { FConnected = v; }
 
 private:
-    std::shared_ptr<const TFields> F;
+    std::shared_ptr<const TFields> FFields;
     bool FConnected = false;
     QString FHomePage;
 };
@@ -82,11 +82,11 @@ inline constexpr int kMaxServerEntries = 200000;
 class TSrvlist {
 public:
     // Parses the document. Empty text changes nothing; text that is not a JSON object leaves no
-    // groups. Throws EDocumentError when "serverGroup" or "custom" is missing or "serverData" is
-    // missing or not an array; the groups made before the error stay. Past kMaxServerEntries
-    // servers in all groups the rest is left out, with a document error traced and kept in
-    // Problem(); the document loads otherwise.
-    void InitServerLst(const QString &GameList);
+    // groups. Refuses the document when "serverGroup" or "custom" is missing or "serverData" is
+    // missing or not an array; the groups made before stay. Past kMaxServerEntries servers in all
+    // groups the rest is left out, with a document error traced and kept in Problem(); the
+    // document is taken otherwise.
+    TDocumentResult InitServerLst(QString GameList);
     void Clear();
 
     // Servers in all groups.

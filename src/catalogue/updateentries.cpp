@@ -3,11 +3,13 @@
 #include "base/trace.h"
 #include "catalogue/serverinfo.h"
 
-#include <QJsonArray>
+#include <QJsonObject>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace vantor {
 namespace {
@@ -27,11 +29,11 @@ std::optional<int> WholeNumber(const QJsonValue &v)
 // Reads one member into `target` when present and of the right type; traces the wrong type.
 class TMemberReader {
 public:
-    TMemberReader(const QJsonObject &object, QString where) : object_(object), where_(std::move(where)) {}
+    TMemberReader(const QJsonObject &object, QString where) : FObject(object), FWhere(std::move(where)) {}
 
     void Text(const char *key, QString &target) const
     {
-        const QJsonValue v = object_.value(QLatin1StringView(key));
+        const QJsonValue v = FObject.value(QLatin1StringView(key));
         if (v.isUndefined())
             return;
         if (v.isString())
@@ -41,7 +43,7 @@ public:
     }
     void Flag(const char *key, bool &target) const
     {
-        const QJsonValue v = object_.value(QLatin1StringView(key));
+        const QJsonValue v = FObject.value(QLatin1StringView(key));
         if (v.isUndefined())
             return;
         if (v.isBool())
@@ -51,7 +53,7 @@ public:
     }
     template <typename E> void Number(const char *key, E &target) const
     {
-        const QJsonValue v = object_.value(QLatin1StringView(key));
+        const QJsonValue v = FObject.value(QLatin1StringView(key));
         if (v.isUndefined())
             return;
         if (const std::optional<int> n = WholeNumber(v))
@@ -64,17 +66,42 @@ private:
     void Wrong(const char *key, const char *expected) const
     {
         Trace(QStringLiteral("[Error] %1%2: not %3, ignored")
-                  .arg(where_, QLatin1StringView(key), QLatin1StringView(expected)));
+                  .arg(FWhere, QLatin1StringView(key), QLatin1StringView(expected)));
     }
 
-    const QJsonObject &object_;
-    QString where_;
+    const QJsonObject &FObject;
+    QString FWhere;
 };
 
 } // namespace
 
-void LoadUpdateEntries(const QJsonObject &root, TServerInfo &info)
+namespace {
+// The members of `keys` an object has, as an object of their values (read by one walk).
+template <size_t N>
+QJsonObject Members(const char *const (&keys)[N], const std::function<void(std::span<const json::TWanted>)> &read)
 {
+    QJsonValue values[N];
+    json::TWanted wanted[N];
+    for (size_t i = 0; i < N; ++i)
+        wanted[i] = {QLatin1StringView(keys[i]), &values[i]};
+    read(wanted);
+    QJsonObject object;
+    for (size_t i = 0; i < N; ++i)
+        if (!values[i].isUndefined())
+            object.insert(QLatin1StringView(keys[i]), values[i]);
+    return object;
+}
+
+constexpr const char *kRootKeys[] = {"LoginVerURL",  "LoginVerFile", "LoginVerMD5",
+                                     "LoginVerKind", "LoginVerZip",  "updates"};
+constexpr const char *kEntryKeys[] = {"url", "code", "zip", "fileName", "path", "kind", "downType", "enable"};
+} // namespace
+
+void LoadUpdateEntries(json::TReader &doc, TServerInfo &info)
+{
+    if (!doc.IsObject())
+        return;
+    const QJsonObject root = Members(kRootKeys, [&doc](std::span<const json::TWanted> w) { doc.ReadRoot(w); });
     TSelfUpdateEntry self = info.SelfUpdateEntry();
     const TMemberReader top(root, QString());
     top.Text("LoginVerURL", self.LoginVerURL);
@@ -91,26 +118,30 @@ void LoadUpdateEntries(const QJsonObject &root, TServerInfo &info)
         Trace(QStringLiteral("[Error] updates: not an array, ignored"));
         return;
     }
-    const QJsonArray items = updates.toArray();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QJsonValue element = items.at(i);
-        if (!element.isObject()) {
-            Trace(QStringLiteral("[Error] updates[%1]: not an object, skipped").arg(i));
-            continue;
-        }
-        const QJsonObject o = element.toObject();
-        const TMemberReader r(o, QStringLiteral("updates[%1].").arg(i));
-        TUpdateEntry e;
-        r.Text("url", e.Url);
-        r.Text("code", e.Code);
-        r.Flag("zip", e.Zip);
-        r.Text("fileName", e.FileName);
-        r.Text("path", e.Path);
-        r.Number("kind", e.UPKind);
-        r.Number("downType", e.DownType);
-        r.Flag("enable", e.Enable);
-        info.UpdateItems().Add()->SetEntry(e);
-    }
+    doc.VisitRoot(QLatin1StringView("updates"), [&info](json::TValue &items) {
+        qsizetype i = 0;
+        items.Elements([&](json::TValue &element) {
+            const qsizetype at = i++;
+            if (!element.IsObject()) {
+                Trace(QStringLiteral("[Error] updates[%1]: not an object, skipped").arg(at));
+                return true;
+            }
+            const QJsonObject o =
+                Members(kEntryKeys, [&element](std::span<const json::TWanted> w) { element.Read(w); });
+            const TMemberReader r(o, QStringLiteral("updates[%1].").arg(at));
+            TUpdateEntry e;
+            r.Text("url", e.Url);
+            r.Text("code", e.Code);
+            r.Flag("zip", e.Zip);
+            r.Text("fileName", e.FileName);
+            r.Text("path", e.Path);
+            r.Number("kind", e.UPKind);
+            r.Number("downType", e.DownType);
+            r.Flag("enable", e.Enable);
+            info.UpdateItems().Add()->SetEntry(e);
+            return true;
+        });
+    });
 }
 
 } // namespace vantor

@@ -10,14 +10,14 @@
 // Types are strict: a member of the wrong type is ignored with an "[Error]" trace line (the entry
 // keeps that member's default); an element of "updates" that is not an object is skipped the
 // same way. Integers outside the named kinds are kept (such an entry gets no update tool).
-#include <QJsonObject>
+#include "catalogue/jsonreader.h"
 
 namespace vantor {
 
 class TServerInfo;
 
-// Appends the entries of root's "updates" array to the catalogue's update entries and sets the
-// self-update values that root carries. Members that are absent change nothing.
-void LoadUpdateEntries(const QJsonObject &root, TServerInfo &info);
+// Appends the entries of the document's "updates" array to the catalogue's update entries and
+// sets the self-update values its root object carries. Members that are absent change nothing.
+void LoadUpdateEntries(json::TReader &doc, TServerInfo &info);
 
 } // namespace vantor

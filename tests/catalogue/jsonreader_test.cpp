@@ -1,17 +1,21 @@
 #include "catalogue/jsonreader.h"
-#include "catalogue/modinfo.h"
-#include "catalogue/srvlist.h"
 #include "jsoncompare.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace vantor;
 
 namespace {
 
-// Texts at the edges of what QJsonDocument takes: the reader must agree on each, and give the
-// same values.
-TEST(JsonReader, AgreesWithQJsonDocumentOnItsLeniencies)
+// Texts at the edges of what QJsonDocument takes: the reader takes the same texts and gives the
+// same values, except for a few no JSON writer makes, which it refuses where QJsonDocument is
+// lenient (listed apart, so each such difference is one chosen here).
+TEST(JsonReader, AgreesWithQJsonDocumentExceptWhereStricter)
 {
     const char *const texts[] = {
         "{}",
@@ -91,42 +95,69 @@ TEST(JsonReader, AgreesWithQJsonDocumentOnItsLeniencies)
         "{\"a\":\"\\n\xEF\xBB\xBF"
         "b\"}",
     };
+    const char *const stricter[] = {
+        "{\"a\":.5}",          // a number without its integer part
+        "{\"a\":1.}",          // or without digits after the point
+        "{\"a\":\"\\x\"}",     // an escape JSON does not have
+        "{\"a\":\"\x01\"}",    // a control character left unescaped
+        "{\"a\":\"\\ud800\"}", // half a surrogate pair
+    };
     for (const char *t : texts) {
-        const QByteArray text(t);
+        const QString text = QString::fromUtf8(t);
+        const bool strict = std::find_if(std::begin(stricter), std::end(stricter),
+                                         [t](const char *s) { return qstrcmp(s, t) == 0; }) != std::end(stricter);
+        const bool qtTakes = !QJsonDocument::fromJson(text.toUtf8()).isNull();
+        EXPECT_EQ(json::TReader(text).Valid(), qtTakes && !strict) << t;
         EXPECT_EQ(jsoncompare::Difference(text), QString()) << t;
     }
+    for (const char *t : stricter)
+        EXPECT_FALSE(QJsonDocument::fromJson(QByteArray(t)).isNull()) << t << ": QJsonDocument takes it";
 }
 
 TEST(JsonReader, NestingLimitAsQJsonDocument)
 {
     for (int depth : {1023, 1024, 1025, 5000}) {
-        const QByteArray text = QByteArray(depth, '[') + QByteArray(depth, ']');
-        EXPECT_EQ(json::TReader(text).Root().Valid(), depth <= 1024) << depth;
+        const QString text = QString(depth, u'[') + QString(depth, u']');
+        EXPECT_EQ(json::TReader(text).Valid(), depth <= 1024) << depth;
         EXPECT_EQ(jsoncompare::Difference(text), QString()) << depth;
     }
 }
 
-TEST(JsonReader, MembersElementsAndValues)
+TEST(JsonReader, RootMembersElementsAndValues)
 {
-    const QByteArray text = R"({"n":7,"s":"x\ty","o":{"k":[1,"2",null]},"n":8,"a":[true,{},[]]})";
-    const json::TReader r(text);
-    ASSERT_TRUE(r.Root().IsObject());
-    EXPECT_EQ(r.ValueOf(r.Root(), QLatin1StringView("n")).toInteger(), 8) << "the last of a repeated key";
-    EXPECT_EQ(r.ValueOf(r.Root(), QLatin1StringView("s")).toString(), QStringLiteral("x\ty"));
-    EXPECT_TRUE(r.ValueOf(r.Root(), QLatin1StringView("o")).isObject());
-    EXPECT_TRUE(r.ValueOf(r.Root(), QLatin1StringView("missing")).isUndefined());
-    QStringList keys;
-    r.Members(r.Root(), [&](const QString &key, json::TSpan) {
-        keys << key;
-        return true;
-    });
-    EXPECT_EQ(keys, (QStringList{"n", "s", "o", "n", "a"}));
+    const QString text = QStringLiteral(R"({"n":7,"s":"x\ty","o":{"k":[1,"2",null]},"n":8,"a":[true,{},[]],"o":5})");
+    json::TReader r(text);
+    ASSERT_TRUE(r.IsObject());
+    QJsonValue n, s, o, missing;
+    const json::TWanted wanted[] = {{QLatin1StringView("n"), &n},
+                                    {QLatin1StringView("s"), &s},
+                                    {QLatin1StringView("o"), &o},
+                                    {QLatin1StringView("missing"), &missing}};
+    r.ReadRoot(wanted);
+    EXPECT_EQ(n.toInteger(), 8) << "the last of a repeated key";
+    EXPECT_EQ(s.toString(), QStringLiteral("x\ty"));
+    EXPECT_EQ(o.toInteger(), 5);
+    EXPECT_TRUE(missing.isUndefined());
+    EXPECT_FALSE(r.VisitRoot(QLatin1StringView("missing"), [](json::TValue &) {}));
+    // A visit goes to the member that counts: the last "o" here.
     int elements = 0;
-    r.Elements(r.Member(r.Member(r.Root(), QLatin1StringView("o")), QLatin1StringView("k")), [&](json::TSpan) {
-        ++elements;
-        return true;
+    EXPECT_TRUE(r.VisitRoot(QLatin1StringView("o"), [&](json::TValue &v) { elements = v.IsObject() ? -1 : 1; }));
+    EXPECT_EQ(elements, 1);
+
+    QStringList keys;
+    r.VisitRoot([&](json::TValue &root) {
+        root.Members([&](const QString &key, json::TValue &value) {
+            keys << key;
+            if (key == u"o" && value.IsObject()) {
+                QJsonValue k;
+                const json::TWanted inner[] = {{QLatin1StringView("k"), &k}};
+                value.Read(inner);
+                EXPECT_TRUE(k.isArray()) << "containers come as empty ones";
+            }
+            return true;
+        });
     });
-    EXPECT_EQ(elements, 3);
+    EXPECT_EQ(keys, (QStringList{"n", "s", "o", "n", "a", "o"}));
 }
 
 // Whole documents built the way operators write them, and a few that are damaged at the end:
@@ -147,9 +178,13 @@ TEST(JsonReader, AgreesOnGeneratedDocuments)
                    .arg(7000 + i)
                    .toUtf8();
     doc += "]}";
-    EXPECT_EQ(jsoncompare::Difference(doc), QString());
-    for (int cut : {1, 2, 10, 1000})
-        EXPECT_EQ(jsoncompare::Difference(doc.first(doc.size() - cut)), QString()) << cut;
+    const QString text = QString::fromUtf8(doc);
+    ASSERT_TRUE(json::TReader(text).IsObject());
+    EXPECT_EQ(jsoncompare::Difference(text), QString());
+    for (int cut : {1, 2, 10, 1000}) {
+        EXPECT_FALSE(json::TReader(text.first(text.size() - cut)).Valid()) << cut;
+        EXPECT_EQ(jsoncompare::Difference(text.first(text.size() - cut)), QString()) << cut;
+    }
 }
 
 } // namespace

@@ -1,9 +1,7 @@
-#include "catalogue/documenterror.h"
 #include "catalogue/modinfo.h"
 
 #include <gtest/gtest.h>
 
-using vantor::EDocumentError;
 using vantor::TModinfo;
 
 namespace {
@@ -47,7 +45,7 @@ TEST(Modinfo, TextsThatAreNotAnObjectChangeNothing)
           QStringLiteral("{\"modData\":[{\"srvlist\":\"x\"}"), QStringLiteral("\"text\"")}) {
         TModinfo m;
         m.InitModinfo(kFull);
-        EXPECT_NO_THROW(m.InitModinfo(text)) << text.toStdString();
+        EXPECT_TRUE(m.InitModinfo(text).Ok()) << text.toStdString();
         EXPECT_EQ(m.ServerLstUrl(), QStringLiteral("http://a/srvlist.json")) << text.toStdString();
         EXPECT_EQ(m.Ver(), QStringLiteral("2.1")) << text.toStdString();
     }
@@ -59,7 +57,8 @@ TEST(Modinfo, MissingOrWrongModDataIsRejectedAfterTheTopLevelIsRead)
          {QStringLiteral(R"({"resVer":"9"})"), QStringLiteral(R"({"resVer":"9","modData":{}})"),
           QStringLiteral(R"({"resVer":"9","modData":null})"), QStringLiteral(R"({"resVer":"9","modData":"[]"})")}) {
         TModinfo m;
-        EXPECT_THROW(m.InitModinfo(text), EDocumentError) << text.toStdString();
+        EXPECT_EQ(m.InitModinfo(text).Reason, QStringLiteral("mod info without a \"modData\" array"))
+            << text.toStdString();
         EXPECT_EQ(m.Ver(), QStringLiteral("9"));
         EXPECT_TRUE(m.ServerLstUrl().isEmpty());
     }

@@ -1,4 +1,3 @@
-#include "catalogue/documenterror.h"
 #include "catalogue/serverinfo.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +83,10 @@ TEST(ServerInfo, LoadingTwiceWithoutClearListsEveryServerTwice)
 TEST(ServerInfo, RejectedDocumentAddsNoServer)
 {
     TServerInfo info;
-    EXPECT_THROW(info.LoadServerListFromJSONString(QStringLiteral(
-                     R"({"serverGroup":[{"name":"G","tag":1}],"serverData":[{"tag":1,"port":"1","state":"1"}]})")),
-                 EDocumentError);
+    EXPECT_FALSE(info
+                     .LoadServerListFromJSONString(QStringLiteral(
+                         R"({"serverGroup":[{"name":"G","tag":1}],"serverData":[{"tag":1,"port":"1","state":"1"}]})"))
+                     .Ok());
     EXPECT_EQ(info.ServerList().Count(), 0);
 }
 
@@ -99,7 +99,7 @@ TEST(ServerInfo, ModInfoAddressesAreCopied)
     EXPECT_EQ(info.PayURL(), QStringLiteral("h"));
     EXPECT_EQ(info.HomeURL(), QStringLiteral("h"));
     EXPECT_EQ(info.ContactURL(), QStringLiteral("p"));
-    EXPECT_THROW(info.LoadModInfoFromJSONString(QStringLiteral("{}")), EDocumentError);
+    EXPECT_FALSE(info.LoadModInfoFromJSONString(QStringLiteral("{}")).Ok());
 }
 
 TEST(ServerInfo, ClearResetsDisplayDefaultsAndKeepsDocumentsFolderAndLimits)

@@ -1,5 +1,4 @@
 #include "base/trace.h"
-#include "catalogue/documenterror.h"
 #include "catalogue/serverinfo.h"
 #include "catalogue/srvlist.h"
 #include "common/testutil.h"
@@ -9,7 +8,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-using vantor::EDocumentError;
 using vantor::kMaxServerEntries;
 using vantor::ReloadTraceTarget;
 using vantor::TServerInfo;
@@ -87,24 +85,28 @@ struct Rejected {
     const char *name;
     const char *text;
     int groupsLeft; // groups made before the error stay
+    const char *reason;
 };
 
 class SrvlistRejected : public testing::TestWithParam<Rejected> {};
 
-TEST_P(SrvlistRejected, ThrowsAndKeepsTheGroupsMadeBefore)
+TEST_P(SrvlistRejected, IsRefusedWithItsReasonAndKeepsTheGroupsMadeBefore)
 {
     TSrvlist l;
-    EXPECT_THROW(l.InitServerLst(QString::fromUtf8(GetParam().text)), EDocumentError);
+    EXPECT_EQ(l.InitServerLst(QString::fromUtf8(GetParam().text)).Reason, QString::fromUtf8(GetParam().reason));
     EXPECT_EQ(l.Count(), GetParam().groupsLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, SrvlistRejected,
-    testing::Values(Rejected{"NoCustom", R"({"serverGroup":[{"name":"G","tag":1}],"serverData":[{"tag":1}]})", 1},
-                    Rejected{"NoServerGroup", R"({"custom":{},"serverData":[]})", 0},
-                    Rejected{"NoServerData", R"({"serverGroup":[{"name":"G","tag":1}],"custom":{}})", 1},
-                    Rejected{"ServerDataNotArray",
-                             R"({"serverGroup":[{"name":"G","tag":1}],"custom":{},"serverData":{}})", 1}),
+    testing::Values(
+        Rejected{"NoCustom", R"({"serverGroup":[{"name":"G","tag":1}],"serverData":[{"tag":1}]})", 1,
+                 R"(server list without "custom")"},
+        Rejected{"NoServerGroup", R"({"custom":{},"serverData":[]})", 0, R"(server list without "serverGroup")"},
+        Rejected{"NoServerData", R"({"serverGroup":[{"name":"G","tag":1}],"custom":{}})", 1,
+                 R"(server list without a "serverData" array)"},
+        Rejected{"ServerDataNotArray", R"({"serverGroup":[{"name":"G","tag":1}],"custom":{},"serverData":{}})", 1,
+                 R"(server list without a "serverData" array)"}),
     [](const testing::TestParamInfo<Rejected> &i) { return std::string(i.param.name); });
 
 TEST(Srvlist, UnparsableTextLeavesNoGroupsAndEmptyTextKeepsThem)
@@ -114,11 +116,11 @@ TEST(Srvlist, UnparsableTextLeavesNoGroupsAndEmptyTextKeepsThem)
     ASSERT_EQ(l.Count(), 1);
     l.InitServerLst(QString());
     EXPECT_EQ(l.Count(), 1);
-    EXPECT_NO_THROW(l.InitServerLst(QStringLiteral("<html>")));
+    EXPECT_TRUE(l.InitServerLst(QStringLiteral("<html>")).Ok());
     EXPECT_EQ(l.Count(), 0);
 
     // A group list of another type gives no groups but is not an error.
-    EXPECT_NO_THROW(l.InitServerLst(QStringLiteral(R"({"serverGroup":{},"custom":{},"serverData":[{"tag":0}]})")));
+    EXPECT_TRUE(l.InitServerLst(QStringLiteral(R"({"serverGroup":{},"custom":{},"serverData":[{"tag":0}]})")).Ok());
     EXPECT_EQ(l.Count(), 0);
 }
 
@@ -130,7 +132,7 @@ TEST(Srvlist, TruncatedDocumentsNeverThrowOrCrash)
     for (qsizetype n = 0; n < doc.size(); ++n) {
         TSrvlist l;
         // Every strict prefix is broken JSON: no groups and no exception.
-        EXPECT_NO_THROW(l.InitServerLst(doc.left(n))) << n;
+        EXPECT_TRUE(l.InitServerLst(doc.left(n)).Ok()) << n;
         EXPECT_EQ(l.Count(), 0) << n;
     }
 }

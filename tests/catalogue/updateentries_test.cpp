@@ -1,6 +1,5 @@
 // The optional update members of the mod info: the "updates" entries and the self-update values.
 #include "base/trace.h"
-#include "catalogue/documenterror.h"
 #include "catalogue/serverinfo.h"
 
 #include <gtest/gtest.h>
@@ -134,8 +133,7 @@ TEST(UpdateEntries, RetrievalReloadReplacesTheEntriesAndARejectedDocumentAddsNon
     EXPECT_EQ(info.LoginVerURL(), QStringLiteral("http://h/L"));
 
     TServerInfo rejected;
-    EXPECT_THROW(rejected.LoadModInfoFromJSONString(QStringLiteral(R"({"updates":[{"fileName":"a"}]})")),
-                 EDocumentError);
+    EXPECT_FALSE(rejected.LoadModInfoFromJSONString(QStringLiteral(R"({"updates":[{"fileName":"a"}]})")).Ok());
     EXPECT_EQ(rejected.FileCount(), 0);
 }
 

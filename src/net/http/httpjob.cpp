@@ -80,66 +80,75 @@ bool ParseContentRange(QByteArrayView header, qint64 *start, qint64 *end, qint64
 }
 } // namespace
 
-THttpJob::THttpJob(QNetworkAccessManager *nam, QObject *parent) : QObject(parent), nam_(nam)
+THttpJob::THttpJob(QNetworkAccessManager *nam, QObject *parent) : TLongWork(parent), FNam(nam)
 {
-    connectTimer_.setSingleShot(true);
-    overallTimer_.setSingleShot(true);
-    connect(&connectTimer_, &QTimer::timeout, this,
-            [this] { Fail(QStringLiteral("no connection within %1 ms").arg(limits_.ConnectTimeoutMs)); });
-    connect(&overallTimer_, &QTimer::timeout, this,
-            [this] { Fail(QStringLiteral("no complete answer within %1 ms").arg(limits_.OverallTimeoutMs)); });
+    FConnectTimer.setSingleShot(true);
+    FOverallTimer.setSingleShot(true);
+    connect(&FConnectTimer, &QTimer::timeout, this,
+            [this] { Fail(QStringLiteral("no connection within %1 ms").arg(FLimits.ConnectTimeoutMs)); });
+    connect(&FOverallTimer, &QTimer::timeout, this,
+            [this] { Fail(QStringLiteral("no complete answer within %1 ms").arg(FLimits.OverallTimeoutMs)); });
 }
 
 THttpJob::~THttpJob()
 {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-    }
+    DropReply();
+}
+
+void THttpJob::SetGet(QNetworkRequest request)
+{
+    FRequest = std::move(request);
+    FPost = false;
+    FPostBody.clear();
+}
+
+void THttpJob::SetPost(QNetworkRequest request, const QByteArray &body)
+{
+    FRequest = std::move(request);
+    FPost = true;
+    FPostBody = body;
 }
 
 void THttpJob::Get(QNetworkRequest request)
 {
-    Start(std::move(request), nullptr);
+    Abort(QStringLiteral("replaced by a new request"));
+    SetGet(std::move(request));
+    Start();
 }
 
 void THttpJob::Post(QNetworkRequest request, const QByteArray &body)
 {
-    Start(std::move(request), &body);
+    Abort(QStringLiteral("replaced by a new request"));
+    SetPost(std::move(request), body);
+    Start();
 }
 
-void THttpJob::Start(QNetworkRequest request, const QByteArray *postBody)
+void THttpJob::Run()
 {
-    if (state_ == TState::Running)
-        Abort(QStringLiteral("replaced by a new request"));
-    state_ = TState::Running;
-    status_ = 0;
-    body_.clear();
-    contentType_.clear();
-    error_.clear();
-    received_ = 0;
-    total_ = -1;
-    offset_ = 0;
-    resourceSize_ = -1;
-    bodyChecked_ = false;
-    url_ = request.url();
+    FStatus = 0;
+    FBody.clear();
+    FContentType.clear();
+    FReceived = 0;
+    FLength = -1;
+    FOffset = 0;
+    FResourceSize = -1;
+    FBodyChecked = false;
+    FSslError.clear();
+    const QUrl url = FRequest.url();
+    SetStatusText(url.toString(QUrl::RemoveUserInfo));
 
-    const QString scheme = url_.scheme().toLower();
-    if (!url_.isValid() || url_.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
-        error_ = QStringLiteral("not an http address: %1").arg(url_.toString());
-        state_ = TState::Failed;
-        QMetaObject::invokeMethod(
-            this, [this] { emit Finished(false); }, Qt::QueuedConnection);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+        FinishLater(TWorkResult::Failure(QStringLiteral("not an http address: %1").arg(url.toString())));
         return;
     }
+    QNetworkRequest request = FRequest;
     // Only the plain body: Qt's own decoders are not asked for (its brotli decoder fails badly on
     // trailing bytes), and an answer in an encoding we did not ask for is refused below.
     request.setRawHeader("Accept-Encoding", "identity");
-    if (resumeFrom_ >= 0)
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(resumeFrom_) + '-');
-    request.setTransferTimeout(limits_.StallTimeoutMs);
-    sslError_.clear();
+    if (FResumeFrom >= 0)
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(FResumeFrom) + '-');
+    request.setTransferTimeout(FLimits.StallTimeoutMs);
     if (scheme == u"https") {
         if (const auto roots = TrustedRoots()) {
             QSslConfiguration tls = request.sslConfiguration();
@@ -148,70 +157,71 @@ void THttpJob::Start(QNetworkRequest request, const QByteArray *postBody)
         }
     }
 
-    reply_ = postBody ? nam_->post(request, *postBody) : nam_->get(request);
-    if (sink_)
-        reply_->setReadBufferSize(kSinkReadBuffer); // the network is read as fast as the sink takes it
-    connect(reply_, &QNetworkReply::requestSent, &connectTimer_, &QTimer::stop);
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &THttpJob::OnMetaData);
-    connect(reply_, &QNetworkReply::readyRead, this, &THttpJob::OnReadyRead);
-    connect(reply_, &QNetworkReply::finished, this, &THttpJob::OnReplyFinished);
-    connect(reply_, &QNetworkReply::sslErrors, this, &THttpJob::OnSslErrors);
-    connectTimer_.start(limits_.ConnectTimeoutMs);
-    if (limits_.OverallTimeoutMs > 0)
-        overallTimer_.start(limits_.OverallTimeoutMs);
+    FReply = FPost ? FNam->post(request, FPostBody) : FNam->get(request);
+    if (FSink)
+        FReply->setReadBufferSize(kSinkReadBuffer); // the network is read as fast as the sink takes it
+    connect(FReply, &QNetworkReply::requestSent, &FConnectTimer, &QTimer::stop);
+    connect(FReply, &QNetworkReply::metaDataChanged, this, &THttpJob::OnMetaData);
+    connect(FReply, &QNetworkReply::readyRead, this, &THttpJob::OnReadyRead);
+    connect(FReply, &QNetworkReply::finished, this, &THttpJob::OnReplyFinished);
+    connect(FReply, &QNetworkReply::sslErrors, this, &THttpJob::OnSslErrors);
+    FConnectTimer.start(FLimits.ConnectTimeoutMs);
+    if (FLimits.OverallTimeoutMs > 0)
+        FOverallTimer.start(FLimits.OverallTimeoutMs);
 }
 
 void THttpJob::OnMetaData()
 {
-    if (!reply_ || state_ != TState::Running)
+    if (!FReply || !IsRunning())
         return;
-    connectTimer_.stop();
-    status_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    contentType_ = reply_->header(QNetworkRequest::ContentTypeHeader).toString();
+    FConnectTimer.stop();
+    FStatus = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    FContentType = FReply->header(QNetworkRequest::ContentTypeHeader).toString();
     // Servers send a dozen header lines; thousands are a broken or hostile server, whatever follows.
     // Qt joins the values of a repeated name, so the bytes are counted too.
-    const auto pairs = reply_->rawHeaderPairs();
+    const auto pairs = FReply->rawHeaderPairs();
     qint64 headerBytes = 0;
     for (const auto &[name, value] : pairs)
         headerBytes += name.size() + value.size() + 4;
-    if (pairs.size() > limits_.MaxHeaderLines || headerBytes > limits_.MaxHeaderBytes) {
+    if (pairs.size() > FLimits.MaxHeaderLines || headerBytes > FLimits.MaxHeaderBytes) {
         Fail(QStringLiteral("answer with a header of %1 lines and %2 bytes").arg(pairs.size()).arg(headerBytes));
         return;
     }
     // Qt 6.4 drops every field of a header with more than 100 lines and reads on as if there had
     // been none (no length: whatever comes until the connection closes). Servers always send some.
-    if (status_ > 0 && pairs.isEmpty()) {
+    if (FStatus > 0 && pairs.isEmpty()) {
         Fail(QStringLiteral("answer without a readable header (none, or more lines than Qt takes)"));
         return;
     }
-    const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+    const QByteArray encoding = FReply->rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity") {
         Fail(QStringLiteral("answer in an unrequested encoding: %1").arg(QString::fromLatin1(encoding.left(40))));
         return;
     }
-    if (status_ >= 400) {
+    if (FStatus >= 400) {
         // The error page is not the resource: it is read and dropped (TakeAvailable), never
         // reaches a sink, and the job fails when the answer ends.
         qint64 start, end, total;
-        if (status_ == 416 && ParseContentRange(reply_->rawHeader("Content-Range"), &start, &end, &total))
-            resourceSize_ = total;
+        if (FStatus == 416 && ParseContentRange(FReply->rawHeader("Content-Range"), &start, &end, &total))
+            FResourceSize = total;
         return;
     }
-    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    total_ = length.isValid() ? length.toLongLong() : -1;
-    if (status_ >= 200 && status_ < 300 && !bodyChecked_ && !CheckBodyStart())
+    const QVariant length = FReply->header(QNetworkRequest::ContentLengthHeader);
+    FLength = length.isValid() ? length.toLongLong() : -1;
+    SetProgress(FReceived, FLength);
+    if (FStatus >= 200 && FStatus < 300 && !FBodyChecked && !CheckBodyStart())
         return;
-    if (!sink_ && total_ > limits_.MaxBytes)
-        Fail(QStringLiteral("document of %1 bytes is larger than %2").arg(total_).arg(limits_.MaxBytes));
+    if (!FSink && FLength > FLimits.MaxBytes)
+        Fail(QStringLiteral("document of %1 bytes is larger than %2").arg(FLength).arg(FLimits.MaxBytes));
 }
 
 bool THttpJob::CheckBodyStart()
 {
-    bodyChecked_ = true;
-    const qint64 asked = qMax<qint64>(resumeFrom_, 0);
-    if (status_ == 206) {
+    FBodyChecked = true;
+    const qint64 asked = qMax<qint64>(FResumeFrom, 0);
+    if (FStatus == 206) {
         qint64 start, end, total;
-        if (!ParseContentRange(reply_->rawHeader("Content-Range"), &start, &end, &total) || start < 0) {
+        if (!ParseContentRange(FReply->rawHeader("Content-Range"), &start, &end, &total) || start < 0) {
             Fail(QStringLiteral("partial answer without a usable Content-Range"));
             return false;
         }
@@ -220,16 +230,16 @@ bool THttpJob::CheckBodyStart()
             Fail(QStringLiteral("the server answered from byte %1 instead of %2").arg(start).arg(asked));
             return false;
         }
-        offset_ = start;
-        resourceSize_ = total;
+        FOffset = start;
+        FResourceSize = total;
         return true;
     }
-    offset_ = 0;
-    resourceSize_ = total_;
-    if (asked > 0 && sink_) {
+    FOffset = 0;
+    FResourceSize = FLength;
+    if (asked > 0 && FSink) {
         // The server ignored the range and sends the whole resource: what the sink holds goes, so
         // the resource is never appended to its own beginning.
-        auto *file = qobject_cast<QFileDevice *>(sink_);
+        auto *file = qobject_cast<QFileDevice *>(FSink);
         if (!file || !file->resize(0) || !file->seek(0)) {
             Fail(QStringLiteral("the server ignored the range request and the sink cannot start again"));
             return false;
@@ -241,86 +251,86 @@ bool THttpJob::CheckBodyStart()
 
 bool THttpJob::TakeAvailable()
 {
-    const qint64 available = reply_->bytesAvailable();
+    const qint64 available = FReply->bytesAvailable();
     if (available <= 0)
         return true;
-    if (status_ >= 400) {
-        reply_->skip(available);
+    if (FStatus >= 400) {
+        FReply->skip(available);
         return true;
     }
-    if (sink_) {
+    if (FSink) {
         // Through one block that lives as long as the job: no allocation per chunk.
-        if (sinkBlock_.isEmpty())
-            sinkBlock_.resize(kSinkBlock);
+        if (FSinkBlock.isEmpty())
+            FSinkBlock.resize(kSinkBlock);
         for (;;) {
-            const qint64 n = reply_->read(sinkBlock_.data(), sinkBlock_.size());
+            const qint64 n = FReply->read(FSinkBlock.data(), FSinkBlock.size());
             if (n <= 0)
                 break;
-            if (sink_->write(sinkBlock_.constData(), n) != n) {
-                Fail(QStringLiteral("cannot write the download: %1").arg(sink_->errorString()));
+            if (FSink->write(FSinkBlock.constData(), n) != n) {
+                Fail(QStringLiteral("cannot write the download: %1").arg(FSink->errorString()));
                 return false;
             }
-            received_ += n;
+            FReceived += n;
         }
     } else {
-        if (body_.size() + available > limits_.MaxBytes) {
-            Fail(QStringLiteral("document larger than %1 bytes").arg(limits_.MaxBytes));
+        if (FBody.size() + available > FLimits.MaxBytes) {
+            Fail(QStringLiteral("document larger than %1 bytes").arg(FLimits.MaxBytes));
             return false;
         }
-        body_.append(reply_->read(available));
-        received_ = body_.size();
+        FBody.append(FReply->read(available));
+        FReceived = FBody.size();
     }
     return true;
 }
 
 void THttpJob::OnReadyRead()
 {
-    if (!reply_ || state_ != TState::Running)
+    if (!FReply || !IsRunning())
         return;
-    connectTimer_.stop();
+    FConnectTimer.stop();
     if (TakeAvailable())
-        emit Progress(received_, total_);
+        SetProgress(FReceived, FLength);
 }
 
 void THttpJob::OnReplyFinished()
 {
-    if (!reply_ || state_ != TState::Running)
+    if (!FReply || !IsRunning())
         return;
     OnMetaData();
-    if (state_ != TState::Running)
+    if (!IsRunning())
         return;
-    if (reply_->error() == QNetworkReply::OperationCanceledError) {
-        Fail(QStringLiteral("no progress within %1 ms").arg(limits_.StallTimeoutMs));
-        return;
-    }
-    if (reply_->error() == QNetworkReply::SslHandshakeFailedError && !sslError_.isEmpty()) {
-        Fail(sslError_);
+    if (FReply->error() == QNetworkReply::OperationCanceledError) {
+        Fail(QStringLiteral("no progress within %1 ms").arg(FLimits.StallTimeoutMs));
         return;
     }
-    if (reply_->error() != QNetworkReply::NoError && status_ < 400) {
+    if (FReply->error() == QNetworkReply::SslHandshakeFailedError && !FSslError.isEmpty()) {
+        Fail(FSslError);
+        return;
+    }
+    if (FReply->error() != QNetworkReply::NoError && FStatus < 400) {
         // What arrived before the failure stays in a sink: a resumed request continues after it.
-        if (sink_ && !TakeAvailable())
+        if (FSink && !TakeAvailable())
             return;
-        Fail(reply_->errorString());
+        Fail(FReply->errorString());
         return;
     }
-    if (status_ <= 0) {
+    if (FStatus <= 0) {
         // Qt ends some malformed answers (a header that never ends, say) without an error.
         Fail(QStringLiteral("no valid HTTP answer"));
         return;
     }
-    if (status_ >= 400) {
-        Fail(QStringLiteral("HTTP status %1").arg(status_));
+    if (FStatus >= 400) {
+        Fail(QStringLiteral("HTTP status %1").arg(FStatus));
         return;
     }
     if (!TakeAvailable())
         return;
-    if (total_ >= 0 && received_ < total_) {
-        Fail(QStringLiteral("answer cut off after %1 of %2 bytes").arg(received_).arg(total_));
+    if (FLength >= 0 && FReceived < FLength) {
+        Fail(QStringLiteral("answer cut off after %1 of %2 bytes").arg(FReceived).arg(FLength));
         return;
     }
-    state_ = TState::Succeeded;
-    Finish();
+    SetProgress(FReceived, FLength);
+    Succeed();
 }
 
 void THttpJob::OnSslErrors(const QList<QSslError> &errors)
@@ -329,39 +339,44 @@ void THttpJob::OnSslErrors(const QList<QSslError> &errors)
     QStringList reasons;
     for (const QSslError &e : errors)
         reasons << e.errorString();
-    sslError_ =
-        QStringLiteral("untrusted certificate from %1: %2").arg(url_.host(), reasons.join(QStringLiteral("; ")));
+    FSslError = QStringLiteral("untrusted certificate from %1: %2")
+                    .arg(FRequest.url().host(), reasons.join(QStringLiteral("; ")));
 }
 
-void THttpJob::Abort(const QString &reason)
+void THttpJob::StopWork()
 {
-    if (state_ == TState::Running)
-        Fail(reason, TState::Aborted);
+    // An aborted request keeps no body: what arrived is no whole document.
+    FBody.clear();
+    DropReply();
 }
 
-void THttpJob::Fail(const QString &reason, TState state)
+void THttpJob::Fail(const QString &reason)
 {
-    if (state_ != TState::Running)
+    if (!IsRunning())
         return;
-    error_ = reason;
-    state_ = state;
-    body_.clear();
-    Finish();
+    FBody.clear();
+    DropReply();
+    Finish(TWorkResult::Failure(reason));
 }
 
-void THttpJob::Finish()
+void THttpJob::Succeed()
 {
-    connectTimer_.stop();
-    overallTimer_.stop();
-    if (reply_) {
+    DropReply();
+    Finish(TWorkResult::Success());
+}
+
+void THttpJob::DropReply()
+{
+    FConnectTimer.stop();
+    FOverallTimer.stop();
+    if (FReply) {
         // The reply goes later, outside any of its own signal emissions.
-        reply_->disconnect(this);
-        if (!reply_->isFinished())
-            reply_->abort();
-        reply_->deleteLater();
-        reply_ = nullptr;
+        FReply->disconnect(this);
+        if (!FReply->isFinished())
+            FReply->abort();
+        FReply->deleteLater();
+        FReply = nullptr;
     }
-    emit Finished(state_ == TState::Succeeded);
 }
 
 QString THttpJob::DecodeByContentType(const QByteArray &body, const QString &contentType)

@@ -144,7 +144,7 @@ void TDownLoadFile::HttpDownLoad()
         job->SetResumeFrom(FResumedFrom);
         Trace(QStringLiteral("续传 %1 从 %2").arg(FFileName).arg(FResumedFrom));
     }
-    connect(job, &http::THttpJob::Progress, this, [this, job](qint64 received, qint64 total) {
+    connect(job, &http::THttpJob::ProgressChanged, this, [this, job](qint64 received, qint64 total) {
         // Counted over the whole file, also when the transfer continues a partial one.
         const qint64 cur = job->Offset() + received;
         SetCounts(cur, total >= 0 ? job->Offset() + total : qMax(cur, FWorkCountMax));
@@ -153,7 +153,7 @@ void TDownLoadFile::HttpDownLoad()
         Trace(QStringLiteral("服务器不支持续传, 重新下载 %1").arg(FFileName));
         SetCounts(0, 0);
     });
-    connect(job, &http::THttpJob::Finished, this, &TDownLoadFile::OnTransferFinished);
+    connect(job, &http::THttpJob::Finished, this, [this](const TWorkResult &r) { OnTransferFinished(r.Ok()); });
     QNetworkRequest request{QUrl(FUrl)};
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     job->Get(request);
@@ -164,7 +164,7 @@ void TDownLoadFile::OnTransferFinished(bool ok)
     http::THttpJob *job = FJob.data();
     const int status = job ? job->Status() : 0;
     const qint64 resource = job ? job->ResourceSize() : -1;
-    QString error = job ? job->Error() : QStringLiteral("no transfer");
+    QString error = job ? job->Result().Reason : QStringLiteral("no transfer");
     if (job)
         job->deleteLater();
     FJob = nullptr;

@@ -183,7 +183,7 @@ void TDownLoads::GetUpgrade()
     auto *job = new http::THttpJob(FNam.get(), this);
     FVersionJob = job;
     job->SetLimits(FContext.DocumentLimits);
-    connect(job, &http::THttpJob::Finished, this, &TDownLoads::OnVersionFetched);
+    connect(job, &http::THttpJob::Finished, this, [this](const TWorkResult &r) { OnVersionFetched(r.Ok()); });
     job->Get(QNetworkRequest{QUrl(url)});
 }
 
@@ -194,7 +194,7 @@ void TDownLoads::OnVersionFetched(bool ok)
     const QByteArray body = job && ok ? job->TakeBody() : QByteArray();
     if (job) {
         if (!ok)
-            Trace(QStringLiteral("获取版本信息失败 %1").arg(job->Error()));
+            Trace(QStringLiteral("获取版本信息失败 %1").arg(job->Result().Reason));
         job->deleteLater();
     }
     bool need = false;

@@ -60,9 +60,9 @@ void GetHtml(QNetworkAccessManager *nam, const QString &url, QObject *context,
 {
     auto *job = new http::THttpJob(nam, context);
     job->SetLimits(http::THttpLimits::Document());
-    QObject::connect(job, &http::THttpJob::Finished, job, [job, done = std::move(done)](bool ok) {
+    QObject::connect(job, &http::THttpJob::Finished, job, [job, done = std::move(done)](const TWorkResult &fetched) {
         job->deleteLater();
-        ok = ok && job->Status() == 200;
+        const bool ok = fetched.Ok() && job->Status() == 200;
         done(ok, ok ? DecodeHtml(job->Body(), job->ContentType()) : QString());
     });
     QNetworkRequest request{QUrl(url)};

@@ -281,12 +281,12 @@ void TUpdateTool::Fetch(const QString &url, QFile *sink, std::function<void(http
 {
     auto *job = new http::THttpJob(FNam, this);
     job->SetSink(sink);
-    connect(job, &http::THttpJob::Finished, this, [job, done = std::move(done)](bool) {
+    connect(job, &http::THttpJob::Finished, this, [job, done = std::move(done)] {
         job->deleteLater();
         done(*job);
     });
     if (progress)
-        connect(job, &http::THttpJob::Progress, this, [job, progress = std::move(progress)] { progress(*job); });
+        connect(job, &http::THttpJob::ProgressChanged, this, [job, progress = std::move(progress)] { progress(*job); });
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUpdateUserAgent));
     job->Get(request);
@@ -423,7 +423,7 @@ void THttpUpdateTool::DoDownload(TDownloadDone done)
             const bool written = file->flush();
             file->close();
             if (!job.Ok() || !written) {
-                Trace(QStringLiteral("%1: %2").arg(FDownloadUrl, written ? job.Error() : file->errorString()));
+                Trace(QStringLiteral("%1: %2").arg(FDownloadUrl, written ? job.Result().Reason : file->errorString()));
                 done(false, QString());
                 return;
             }
@@ -433,7 +433,7 @@ void THttpUpdateTool::DoDownload(TDownloadDone done)
         },
         [this](http::THttpJob &job) {
             FAllSize = qMax<qint64>(job.Total(), 0);
-            FPosition = job.Received();
+            FPosition = job.Done();
             DoProgress(FAllSize, FPosition);
         });
 }
@@ -620,7 +620,7 @@ void TAlbumUpdateTool::FetchPicture(std::size_t index, TDownloadDone done)
         TAlbumItem &item = *FItems[index];
         item.FileStream->close();
         if (!job.Ok()) {
-            done(false, QStringLiteral("picture %1 (%2): %3").arg(index).arg(item.Url, job.Error()));
+            done(false, QStringLiteral("picture %1 (%2): %3").arg(index).arg(item.Url, job.Result().Reason));
             return;
         }
         ++FPosition;
