@@ -1,51 +1,22 @@
 #include "base/trace.h"
 
+#include "platform/tracesink.h"
+
 #include <QDateTime>
-#include <QFile>
-#include <QMutex>
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace vantor {
-namespace {
-struct Target {
-    QMutex lock;
-    bool loaded = false;
-    bool toStderr = false;
-    QString file;
-};
-
-Target &target()
-{
-    // Never destroyed: Qt's threads may still report through the trace while statics are torn down.
-    static Target &t = *new Target;
-    return t;
-}
-
-void LoadLocked(Target &t)
-{
-    const QByteArray v = qgetenv("VANTOR_TRACE");
-    t.toStderr = (v == "stderr");
-    t.file = (!v.isEmpty() && !t.toStderr) ? QString::fromLocal8Bit(v) : QString();
-    t.loaded = true;
-}
-} // namespace
 
 void ReloadTraceTarget()
 {
-    QMutexLocker l(&target().lock);
-    LoadLocked(target());
+    platform::ReloadTraceSink();
 }
 
 bool TraceEnabled()
 {
-    Target &t = target();
-    QMutexLocker l(&t.lock);
-    if (!t.loaded)
-        LoadLocked(t);
-    return t.toStderr || !t.file.isEmpty();
+    return platform::TraceSinkOpen();
 }
 
 QString MaskSecrets(const QString &line)
@@ -63,22 +34,11 @@ QString MaskSecrets(const QString &line)
 
 void Trace(const QString &line)
 {
-    Target &t = target();
-    QMutexLocker l(&t.lock);
-    if (!t.loaded)
-        LoadLocked(t);
-    if (!t.toStderr && t.file.isEmpty())
+    if (!platform::TraceSinkOpen())
         return;
-    const QByteArray text = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
-                             MaskSecrets(line) + QLatin1Char('\n'))
-                                .toUtf8();
-    if (t.toStderr) {
-        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-        return;
-    }
-    QFile f(t.file);
-    if (f.open(QIODevice::Append))
-        f.write(text);
+    platform::WriteTraceText((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
+                              MaskSecrets(line) + QLatin1Char('\n'))
+                                 .toUtf8());
 }
 
 QString QtMessageTraceLine(QtMsgType type, const char *category, const QString &message)

@@ -50,8 +50,8 @@ bool DesktopComposited()
     if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         if (xcb_connection_t *connection = x11->connection()) {
             const bool composited = X11Composited(connection);
-            static bool traced = false;
-            if (!composited && !std::exchange(traced, true))
+            // Asked once per window: each says why it shows opaque.
+            if (!composited)
                 Trace(QStringLiteral("X 显示没有合成管理器: 窗口不透明显示, 按图片形状裁剪"));
             return composited;
         }

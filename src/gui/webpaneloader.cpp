@@ -21,18 +21,6 @@ constexpr char kModuleFile[] = "libvantor-webpane.so";
 using TAbiFn = int (*)();
 using TCreateFn = QWidget *(*)(QWidget *);
 
-struct TLoadedModule {
-    TCreateFn create = nullptr;
-    QString why;
-    bool tried = false;
-};
-
-TLoadedModule &Module()
-{
-    static TLoadedModule module;
-    return module;
-}
-
 } // namespace
 
 TEngineEnvironment EngineEnvironment(bool runningAsRoot, bool sandboxDisabled, const QByteArray &chromiumFlags)
@@ -135,30 +123,27 @@ QWidget *CreateEngineView(QWidget *parent, QString *why)
             *why = problem;
         return nullptr;
     }
-    TLoadedModule &m = Module();
+    // Looked for at each pane: a module loaded before stays loaded, and finding it again costs a
+    // look-up of its two symbols.
 #ifdef VANTOR_NO_WEB_ENGINE
-    if (!m.tried) {
-        m.tried = true;
-        m.why = QStringLiteral(VANTOR_NO_WEB_ENGINE);
-    }
-#endif
-    if (!m.tried) {
-        m.tried = true;
-        QStringList reasons;
-        for (const QString &path : WebPaneModuleCandidates()) {
-            QString reason;
-            if ((m.create = Load(path, &reason))) {
-                m.why = path;
-                break;
-            }
-            reasons << reason;
+    if (why)
+        *why = QStringLiteral(VANTOR_NO_WEB_ENGINE);
+    return nullptr;
+#else
+    QStringList reasons;
+    for (const QString &path : WebPaneModuleCandidates()) {
+        QString reason;
+        if (const TCreateFn create = Load(path, &reason)) {
+            if (why)
+                *why = path;
+            return create(parent);
         }
-        if (!m.create)
-            m.why = reasons.join(QStringLiteral("; "));
+        reasons << reason;
     }
     if (why)
-        *why = m.why;
-    return m.create ? m.create(parent) : nullptr;
+        *why = reasons.join(QStringLiteral("; "));
+    return nullptr;
+#endif
 }
 
 } // namespace vantor

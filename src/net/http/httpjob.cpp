@@ -6,7 +6,6 @@
 #include <QFileDevice>
 #include <QIODevice>
 #include <QMetaObject>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -19,25 +18,42 @@ namespace {
 // The trusted roots of https requests: the system's, plus the file named by kTrustVariable. Read
 // again whenever the variable names another file (tests switch it at run time). Setting the list
 // explicitly turns off Qt's on-demand loading of system roots, so those are part of the list.
-std::optional<QList<QSslCertificate>> TrustedRoots()
-{
-    static QMutex lock;
-    static QString loadedFrom;
-    static std::optional<QList<QSslCertificate>> roots;
-    const QString path = qEnvironmentVariable(kTrustVariable);
-    QMutexLocker l(&lock);
-    if (path != loadedFrom || (!path.isEmpty() && !roots)) {
-        loadedFrom = path;
-        roots.reset();
-        if (!path.isEmpty()) {
-            const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
-            if (extra.isEmpty())
-                Trace(QStringLiteral("%1 names no readable certificate: %2").arg(QLatin1String(kTrustVariable), path));
-            else
-                roots = QSslConfiguration::systemCaCertificates() + extra;
+// The list read is kept with the network manager whose requests it serves (it lives on that
+// manager's thread, as do its jobs), so it goes when the manager goes.
+class TTrustCache : public QObject {
+public:
+    static constexpr char kName[] = "vantor-trusted-roots";
+    explicit TTrustCache(QObject *owner) : QObject(owner) { setObjectName(QLatin1String(kName)); }
+
+    std::optional<QList<QSslCertificate>> Roots()
+    {
+        const QString path = qEnvironmentVariable(kTrustVariable);
+        if (path != FLoadedFrom || (!path.isEmpty() && !FRoots)) {
+            FLoadedFrom = path;
+            FRoots.reset();
+            if (!path.isEmpty()) {
+                const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
+                if (extra.isEmpty())
+                    Trace(QStringLiteral("%1 names no readable certificate: %2")
+                              .arg(QLatin1String(kTrustVariable), path));
+                else
+                    FRoots = QSslConfiguration::systemCaCertificates() + extra;
+            }
         }
+        return FRoots;
     }
-    return roots;
+
+private:
+    QString FLoadedFrom;
+    std::optional<QList<QSslCertificate>> FRoots;
+};
+
+std::optional<QList<QSslCertificate>> TrustedRoots(QNetworkAccessManager *nam)
+{
+    auto *cache = nam->findChild<TTrustCache *>(QLatin1String(TTrustCache::kName), Qt::FindDirectChildrenOnly);
+    if (!cache)
+        cache = new TTrustCache(nam);
+    return cache->Roots();
 }
 
 // A non-negative decimal that fits 63 bits; -1 otherwise.
@@ -150,7 +166,7 @@ void THttpJob::Run()
         request.setRawHeader("Range", "bytes=" + QByteArray::number(FResumeFrom) + '-');
     request.setTransferTimeout(FLimits.StallTimeoutMs);
     if (scheme == u"https") {
-        if (const auto roots = TrustedRoots()) {
+        if (const auto roots = TrustedRoots(FNam)) {
             QSslConfiguration tls = request.sslConfiguration();
             tls.setCaCertificates(*roots);
             request.setSslConfiguration(tls);

@@ -5,6 +5,7 @@
 
 #include <nettle/md5.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -19,20 +20,25 @@ constexpr qint64 kChunk = 256 * 1024;
 // of the page cache costs about a tenth of the hashing, and this way it costs no time at all.
 constexpr qint64 kReadAheadFrom = 4 * kChunk;
 
-// Chunk buffers are reused for the life of the thread: no allocation or zero-filling per file.
-uint8_t *ChunkBuffer(int which)
+// A chunk buffer, left unfilled; a file smaller than a chunk gets a buffer of its own size (many
+// small files are hashed in a row, and a chunk-sized block would be mapped and zeroed afresh for each).
+qint64 ChunkFor(qint64 fileSize)
 {
-    thread_local std::unique_ptr<uint8_t[]> buffers[2];
-    if (!buffers[which])
-        buffers[which].reset(new uint8_t[kChunk]);
-    return buffers[which].get();
+    return std::clamp<qint64>(fileSize, 1, kChunk);
+}
+
+std::unique_ptr<uint8_t[]> ChunkBuffer(qint64 chunk)
+{
+    return std::unique_ptr<uint8_t[]>(new uint8_t[size_t(chunk)]);
 }
 
 bool HashInTurn(QFile &file, md5_ctx &md5)
 {
-    uint8_t *buffer = ChunkBuffer(0);
+    const qint64 chunk = ChunkFor(file.size());
+    const std::unique_ptr<uint8_t[]> owned = ChunkBuffer(chunk);
+    uint8_t *buffer = owned.get();
     for (;;) {
-        const qint64 n = file.read(reinterpret_cast<char *>(buffer), kChunk);
+        const qint64 n = file.read(reinterpret_cast<char *>(buffer), chunk);
         if (n <= 0)
             return n == 0;
         md5_update(&md5, std::size_t(n), buffer);
@@ -42,7 +48,8 @@ bool HashInTurn(QFile &file, md5_ctx &md5)
 // Two buffers passed between a reading thread and the hashing (calling) thread.
 bool HashWithReadAhead(QFile &file, md5_ctx &md5)
 {
-    uint8_t *buffers[2] = {ChunkBuffer(0), ChunkBuffer(1)};
+    const std::unique_ptr<uint8_t[]> owned[2] = {ChunkBuffer(kChunk), ChunkBuffer(kChunk)};
+    uint8_t *buffers[2] = {owned[0].get(), owned[1].get()};
     qint64 filled[2] = {-1, -1}; // bytes in the buffer; -1: free for the reader
     bool failed = false;
     bool stop = false;
