@@ -119,6 +119,13 @@ TPicturePrefetch::TPicturePrefetch(const std::vector<QByteArrayView> &pictures, 
 {
     for (std::size_t i = 0; i < pictures.size(); ++i)
         FEntries[i].data = pictures[i];
+    // The process's first image reader looks for the format plugins, matching file names with
+    // regular expressions. A thread that ran one must not end on MinGW builds: Qt's per-thread
+    // PCRE stack is freed at thread exit through emulated thread-local storage that is already
+    // gone, and the launcher jumps into freed memory. The look-up is done here, on the calling
+    // thread, so the workers only decode.
+    if (!FEntries.empty())
+        QImageReader::supportedImageFormats();
     // The workers draw on one shared budget, so all the pictures decoded ahead stay within it
     // whatever the skin holds; a picture refused here is decoded (or refused) when it is used.
     const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);

@@ -109,6 +109,8 @@ launch() { # FOLDER EXE TRACE-NAME: starts the copy under Wine, as a double clic
   (cd "$1" && VANTOR_TRACE="$(winpath "$TRACE")" exec "$WINE" "$2") > "$W/$3.wine.log" 2>&1 &
   LAUNCHER_PID=$!
   PIDS+=($LAUNCHER_PID)
+  # Ended by wineserver -k at the end of each run; no job notice for that.
+  disown "$LAUNCHER_PID"
 }
 
 # The demo skin, drawn by the Linux build's generator (built with the rest, so no build here).
