@@ -19,15 +19,45 @@ enum class TFsFault {
     fsOther,
 };
 
+// An owned file descriptor (POSIX) or HANDLE (Windows); -1 is none on both. Move-only; closed
+// when it goes or is replaced.
+class TSystemHandle {
+public:
+    TSystemHandle() = default;
+    explicit TSystemHandle(std::intptr_t value) : FValue(value) {}
+    ~TSystemHandle() { Reset(); }
+    TSystemHandle(TSystemHandle &&o) noexcept : FValue(o.Release()) {}
+    TSystemHandle &operator=(TSystemHandle &&o) noexcept
+    {
+        if (this != &o) {
+            Reset();
+            FValue = o.Release();
+        }
+        return *this;
+    }
+    TSystemHandle(const TSystemHandle &) = delete;
+    TSystemHandle &operator=(const TSystemHandle &) = delete;
+
+    bool IsOpen() const { return FValue != -1; }
+    std::intptr_t Get() const { return FValue; }
+    // Hands the handle over; this one holds none afterwards.
+    std::intptr_t Release()
+    {
+        const std::intptr_t value = FValue;
+        FValue = -1;
+        return value;
+    }
+    // Closes the handle, if any (each system's half).
+    void Reset();
+
+private:
+    std::intptr_t FValue = -1;
+};
+
 // An open file, written at given offsets. Closed by Close or when it goes.
 class TFileHandle {
 public:
     TFileHandle() = default;
-    ~TFileHandle();
-    TFileHandle(TFileHandle &&o) noexcept;
-    TFileHandle &operator=(TFileHandle &&o) noexcept;
-    TFileHandle(const TFileHandle &) = delete;
-    TFileHandle &operator=(const TFileHandle &) = delete;
 
     bool IsOpen() const;
     // Writes all of `size` bytes at `offset`. False, with the reason, when they could not be.
@@ -42,19 +72,13 @@ public:
 
 private:
     friend class TFolderHandle;
-    // A file descriptor (POSIX) or a HANDLE (Windows); -1 is none on both.
-    explicit TFileHandle(std::intptr_t h) : h_(h) {}
-    std::intptr_t h_ = -1;
+    explicit TFileHandle(std::intptr_t h) : FHandle(h) {}
+    TSystemHandle FHandle;
 };
 
 class TFolderHandle {
 public:
     TFolderHandle() = default;
-    ~TFolderHandle();
-    TFolderHandle(TFolderHandle &&o) noexcept;
-    TFolderHandle &operator=(TFolderHandle &&o) noexcept;
-    TFolderHandle(const TFolderHandle &) = delete;
-    TFolderHandle &operator=(const TFolderHandle &) = delete;
 
     // The folder at `path` (a link on the way to it is followed: the caller chose the path).
     static TFolderHandle Open(const QString &path, QString *why);
@@ -77,8 +101,8 @@ public:
     bool RemoveFolder(const QString &name) const;
 
 private:
-    explicit TFolderHandle(std::intptr_t h) : h_(h) {}
-    std::intptr_t h_ = -1;
+    explicit TFolderHandle(std::intptr_t h) : FHandle(h) {}
+    TSystemHandle FHandle;
 };
 
 // For the life of the object, the calling thread reads and writes multibyte text (file and
@@ -88,14 +112,14 @@ class TUtf8ThreadLocale {
 public:
     explicit TUtf8ThreadLocale(const char *name = "C.UTF-8");
     ~TUtf8ThreadLocale();
-    bool Ok() const { return ok_; }
+    bool Ok() const { return FOk; }
     TUtf8ThreadLocale(const TUtf8ThreadLocale &) = delete;
     TUtf8ThreadLocale &operator=(const TUtf8ThreadLocale &) = delete;
 
 private:
-    bool ok_ = false;
-    void *locale_ = nullptr;
-    void *previous_ = nullptr;
+    bool FOk = false;
+    void *FLocale = nullptr;
+    void *FPrevious = nullptr;
 };
 
 } // namespace platform

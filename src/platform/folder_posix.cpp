@@ -41,39 +41,26 @@ mode_t ProcessUmask()
 
 } // namespace
 
+// ---- TSystemHandle
+
+void TSystemHandle::Reset()
+{
+    if (FValue >= 0)
+        ::close(int(FValue));
+    FValue = -1;
+}
+
 // ---- TFileHandle
-
-TFileHandle::~TFileHandle()
-{
-    if (h_ >= 0)
-        ::close(int(h_));
-}
-
-TFileHandle::TFileHandle(TFileHandle &&o) noexcept : h_(o.h_)
-{
-    o.h_ = -1;
-}
-
-TFileHandle &TFileHandle::operator=(TFileHandle &&o) noexcept
-{
-    if (this != &o) {
-        if (h_ >= 0)
-            ::close(int(h_));
-        h_ = o.h_;
-        o.h_ = -1;
-    }
-    return *this;
-}
 
 bool TFileHandle::IsOpen() const
 {
-    return h_ >= 0;
+    return FHandle.IsOpen();
 }
 
 bool TFileHandle::WriteAt(const char *data, std::size_t size, std::int64_t offset, QString *why)
 {
     while (size > 0) {
-        const ssize_t n = ::pwrite(int(h_), data, size, offset);
+        const ssize_t n = ::pwrite(int(FHandle.Get()), data, size, offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -89,19 +76,18 @@ bool TFileHandle::WriteAt(const char *data, std::size_t size, std::int64_t offse
 
 void TFileHandle::SetPermissions(unsigned perm)
 {
-    ::fchmod(int(h_), mode_t(perm) & 0777 & ~ProcessUmask());
+    ::fchmod(int(FHandle.Get()), mode_t(perm) & 0777 & ~ProcessUmask());
 }
 
 void TFileHandle::SetModified(std::int64_t seconds, long nanoseconds)
 {
     const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), nanoseconds}};
-    ::futimens(int(h_), times);
+    ::futimens(int(FHandle.Get()), times);
 }
 
 bool TFileHandle::Close(QString *why)
 {
-    const int fd = int(h_);
-    h_ = -1;
+    const int fd = int(FHandle.Release());
     if (::close(fd) != 0) {
         SetWhy(why);
         return false;
@@ -110,28 +96,6 @@ bool TFileHandle::Close(QString *why)
 }
 
 // ---- TFolderHandle
-
-TFolderHandle::~TFolderHandle()
-{
-    if (h_ >= 0)
-        ::close(int(h_));
-}
-
-TFolderHandle::TFolderHandle(TFolderHandle &&o) noexcept : h_(o.h_)
-{
-    o.h_ = -1;
-}
-
-TFolderHandle &TFolderHandle::operator=(TFolderHandle &&o) noexcept
-{
-    if (this != &o) {
-        if (h_ >= 0)
-            ::close(int(h_));
-        h_ = o.h_;
-        o.h_ = -1;
-    }
-    return *this;
-}
 
 TFolderHandle TFolderHandle::Open(const QString &path, QString *why)
 {
@@ -144,12 +108,12 @@ TFolderHandle TFolderHandle::Open(const QString &path, QString *why)
 
 bool TFolderHandle::IsOpen() const
 {
-    return h_ >= 0;
+    return FHandle.IsOpen();
 }
 
 TFolderHandle TFolderHandle::Duplicate(QString *why) const
 {
-    const int fd = ::dup(int(h_));
+    const int fd = ::dup(int(FHandle.Get()));
     if (fd < 0)
         SetWhy(why);
     return TFolderHandle(fd);
@@ -158,7 +122,7 @@ TFolderHandle TFolderHandle::Duplicate(QString *why) const
 TFolderHandle TFolderHandle::OpenFolder(const QString &name, TFsFault *fault, QString *why) const
 {
     const QByteArray b = QFile::encodeName(name);
-    const int fd = ::openat(int(h_), b.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(int(FHandle.Get()), b.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         // ELOOP/ENOTDIR: a link or a file where a folder belongs.
         const int e = errno;
@@ -173,7 +137,7 @@ TFolderHandle TFolderHandle::OpenFolder(const QString &name, TFsFault *fault, QS
 bool TFolderHandle::MakeFolder(const QString &name, TFsFault *fault, QString *why) const
 {
     const QByteArray b = QFile::encodeName(name);
-    if (::mkdirat(int(h_), b.constData(), 0755) != 0) {
+    if (::mkdirat(int(FHandle.Get()), b.constData(), 0755) != 0) {
         const int e = errno;
         SetFault(fault, e);
         SetWhy(why, e);
@@ -187,7 +151,7 @@ bool TFolderHandle::MakeFolder(const QString &name, TFsFault *fault, QString *wh
 TFileHandle TFolderHandle::CreateNew(const QString &name, TFsFault *fault, QString *why) const
 {
     const QByteArray b = QFile::encodeName(name);
-    const int fd = ::openat(int(h_), b.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(int(FHandle.Get()), b.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int e = errno;
         SetFault(fault, e);
@@ -202,7 +166,7 @@ bool TFolderHandle::Rename(const QString &from, const QString &to, QString *why)
 {
     const QByteArray f = QFile::encodeName(from);
     const QByteArray t = QFile::encodeName(to);
-    if (::renameat(int(h_), f.constData(), int(h_), t.constData()) != 0) {
+    if (::renameat(int(FHandle.Get()), f.constData(), int(FHandle.Get()), t.constData()) != 0) {
         SetWhy(why);
         return false;
     }
@@ -211,12 +175,12 @@ bool TFolderHandle::Rename(const QString &from, const QString &to, QString *why)
 
 bool TFolderHandle::RemoveFile(const QString &name) const
 {
-    return ::unlinkat(int(h_), QFile::encodeName(name).constData(), 0) == 0;
+    return ::unlinkat(int(FHandle.Get()), QFile::encodeName(name).constData(), 0) == 0;
 }
 
 bool TFolderHandle::RemoveFolder(const QString &name) const
 {
-    return ::unlinkat(int(h_), QFile::encodeName(name).constData(), AT_REMOVEDIR) == 0;
+    return ::unlinkat(int(FHandle.Get()), QFile::encodeName(name).constData(), AT_REMOVEDIR) == 0;
 }
 
 // ---- TUtf8ThreadLocale
@@ -225,17 +189,17 @@ TUtf8ThreadLocale::TUtf8ThreadLocale(const char *name)
 {
     const locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr));
     if (l) {
-        locale_ = l;
-        previous_ = uselocale(l);
-        ok_ = true;
+        FLocale = l;
+        FPrevious = uselocale(l);
+        FOk = true;
     }
 }
 
 TUtf8ThreadLocale::~TUtf8ThreadLocale()
 {
-    if (ok_) {
-        uselocale(locale_t(previous_));
-        freelocale(locale_t(locale_));
+    if (FOk) {
+        uselocale(locale_t(FPrevious));
+        freelocale(locale_t(FLocale));
     }
 }
 

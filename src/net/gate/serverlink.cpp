@@ -120,7 +120,9 @@ void TServerLink::CancelLookup()
     if (!FLookup)
         return;
     Trace(QStringLiteral("放弃解析服务器IP %1").arg(FLookup->Host));
-    QHostInfo::abortHostLookup(FLookupId);
+    // The look-up runs on to its end and its answer is dropped by its id (OnLookedUp). Qt's
+    // abortHostLookup() would not stop the resolver either, and it never frees the call-back
+    // object of the look-up it aborts (Qt 6.4).
     FLookup.reset();
     FLookupId = -1;
 }

@@ -111,33 +111,20 @@ bool RemoveBelow(HANDLE root, const QString &name, ULONG kind)
 
 } // namespace
 
+// ---- TSystemHandle
+
+void TSystemHandle::Reset()
+{
+    if (FValue != -1)
+        ::CloseHandle(H(FValue));
+    FValue = -1;
+}
+
 // ---- TFileHandle
-
-TFileHandle::~TFileHandle()
-{
-    if (h_ != -1)
-        ::CloseHandle(H(h_));
-}
-
-TFileHandle::TFileHandle(TFileHandle &&o) noexcept : h_(o.h_)
-{
-    o.h_ = -1;
-}
-
-TFileHandle &TFileHandle::operator=(TFileHandle &&o) noexcept
-{
-    if (this != &o) {
-        if (h_ != -1)
-            ::CloseHandle(H(h_));
-        h_ = o.h_;
-        o.h_ = -1;
-    }
-    return *this;
-}
 
 bool TFileHandle::IsOpen() const
 {
-    return h_ != -1;
+    return FHandle.IsOpen();
 }
 
 bool TFileHandle::WriteAt(const char *data, std::size_t size, std::int64_t offset, QString *why)
@@ -148,7 +135,7 @@ bool TFileHandle::WriteAt(const char *data, std::size_t size, std::int64_t offse
         at.Offset = DWORD(std::uint64_t(offset) & 0xffffffffu);
         at.OffsetHigh = DWORD(std::uint64_t(offset) >> 32);
         DWORD n = 0;
-        if (!::WriteFile(H(h_), data, chunk, &n, &at)) {
+        if (!::WriteFile(H(FHandle.Get()), data, chunk, &n, &at)) {
             SetWhy(why, ::GetLastError());
             return false;
         }
@@ -175,13 +162,12 @@ void TFileHandle::SetModified(std::int64_t seconds, long nanoseconds)
     basic.LastWriteTime.QuadPart = seconds * 10000000LL + nanoseconds / 100 + kFrom1601;
     if (basic.LastWriteTime.QuadPart <= 0)
         return;
-    ::SetFileInformationByHandle(H(h_), FileBasicInfo, &basic, sizeof basic);
+    ::SetFileInformationByHandle(H(FHandle.Get()), FileBasicInfo, &basic, sizeof basic);
 }
 
 bool TFileHandle::Close(QString *why)
 {
-    const HANDLE h = H(h_);
-    h_ = -1;
+    const HANDLE h = H(FHandle.Release());
     if (!::CloseHandle(h)) {
         SetWhy(why, ::GetLastError());
         return false;
@@ -190,28 +176,6 @@ bool TFileHandle::Close(QString *why)
 }
 
 // ---- TFolderHandle
-
-TFolderHandle::~TFolderHandle()
-{
-    if (h_ != -1)
-        ::CloseHandle(H(h_));
-}
-
-TFolderHandle::TFolderHandle(TFolderHandle &&o) noexcept : h_(o.h_)
-{
-    o.h_ = -1;
-}
-
-TFolderHandle &TFolderHandle::operator=(TFolderHandle &&o) noexcept
-{
-    if (this != &o) {
-        if (h_ != -1)
-            ::CloseHandle(H(h_));
-        h_ = o.h_;
-        o.h_ = -1;
-    }
-    return *this;
-}
 
 TFolderHandle TFolderHandle::Open(const QString &path, QString *why)
 {
@@ -238,13 +202,13 @@ TFolderHandle TFolderHandle::Open(const QString &path, QString *why)
 
 bool TFolderHandle::IsOpen() const
 {
-    return h_ != -1;
+    return FHandle.IsOpen();
 }
 
 TFolderHandle TFolderHandle::Duplicate(QString *why) const
 {
     HANDLE out = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), H(h_), ::GetCurrentProcess(), &out, 0, FALSE,
+    if (!::DuplicateHandle(::GetCurrentProcess(), H(FHandle.Get()), ::GetCurrentProcess(), &out, 0, FALSE,
                            DUPLICATE_SAME_ACCESS)) {
         SetWhy(why, ::GetLastError());
         return TFolderHandle();
@@ -254,13 +218,13 @@ TFolderHandle TFolderHandle::Duplicate(QString *why) const
 
 TFolderHandle TFolderHandle::OpenFolder(const QString &name, TFsFault *fault, QString *why) const
 {
-    const HANDLE h = OpenBelow(H(h_), name, kFolderAccess, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE, fault, why);
+    const HANDLE h = OpenBelow(H(FHandle.Get()), name, kFolderAccess, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE, fault, why);
     return h == INVALID_HANDLE_VALUE ? TFolderHandle() : TFolderHandle(I(h));
 }
 
 bool TFolderHandle::MakeFolder(const QString &name, TFsFault *fault, QString *why) const
 {
-    const HANDLE h = OpenBelow(H(h_), name, FILE_LIST_DIRECTORY, kShareAll, FILE_CREATE, FILE_DIRECTORY_FILE, fault, why);
+    const HANDLE h = OpenBelow(H(FHandle.Get()), name, FILE_LIST_DIRECTORY, kShareAll, FILE_CREATE, FILE_DIRECTORY_FILE, fault, why);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     ::CloseHandle(h);
@@ -269,7 +233,7 @@ bool TFolderHandle::MakeFolder(const QString &name, TFsFault *fault, QString *wh
 
 TFileHandle TFolderHandle::CreateNew(const QString &name, TFsFault *fault, QString *why) const
 {
-    const HANDLE h = OpenBelow(H(h_), name, FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, FILE_CREATE,
+    const HANDLE h = OpenBelow(H(FHandle.Get()), name, FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, FILE_CREATE,
                                FILE_NON_DIRECTORY_FILE, fault, why);
     return h == INVALID_HANDLE_VALUE ? TFileHandle() : TFileHandle(I(h));
 }
@@ -280,7 +244,7 @@ bool TFolderHandle::Rename(const QString &from, const QString &to, QString *why)
         SetWhy(why, ERROR_INVALID_NAME);
         return false;
     }
-    const HANDLE h = OpenBelow(H(h_), from, DELETE, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr, why);
+    const HANDLE h = OpenBelow(H(FHandle.Get()), from, DELETE, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr, why);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     const std::wstring w = to.toStdWString();
@@ -288,7 +252,7 @@ bool TFolderHandle::Rename(const QString &from, const QString &to, QString *why)
     std::vector<unsigned char> buf(offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t), 0);
     auto *info = reinterpret_cast<FILE_RENAME_INFO *>(buf.data());
     info->ReplaceIfExists = TRUE;
-    info->RootDirectory = H(h_);
+    info->RootDirectory = H(FHandle.Get());
     info->FileNameLength = DWORD(bytes);
     std::memcpy(info->FileName, w.data(), bytes);
     // The native call: SetFileInformationByHandle reads the new name as a path of its own (Wine
@@ -303,12 +267,12 @@ bool TFolderHandle::Rename(const QString &from, const QString &to, QString *why)
 
 bool TFolderHandle::RemoveFile(const QString &name) const
 {
-    return RemoveBelow(H(h_), name, FILE_NON_DIRECTORY_FILE);
+    return RemoveBelow(H(FHandle.Get()), name, FILE_NON_DIRECTORY_FILE);
 }
 
 bool TFolderHandle::RemoveFolder(const QString &name) const
 {
-    return RemoveBelow(H(h_), name, FILE_DIRECTORY_FILE);
+    return RemoveBelow(H(FHandle.Get()), name, FILE_DIRECTORY_FILE);
 }
 
 // ---- TUtf8ThreadLocale
@@ -325,7 +289,7 @@ TUtf8ThreadLocale::TUtf8ThreadLocale(const char *name)
     const bool utf8 = charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
                       charset.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
     language.replace(QLatin1Char('_'), QLatin1Char('-'));
-    ok_ = utf8 && (language == QLatin1String("C") ||
+    FOk = utf8 && (language == QLatin1String("C") ||
                    ::LocaleNameToLCID(reinterpret_cast<const wchar_t *>(language.utf16()), 0) != 0);
 }
 
